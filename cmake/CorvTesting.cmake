@@ -1,0 +1,67 @@
+# Test helpers. Every test runs under Wine in the project's prefix (build/wineprefix) through
+# tools/wine.py, which passes a test only on the program's own success line.
+#
+#   corv_add_gtest(NAME SOURCES ... [LIBS ...] [PARALLEL] [LOCKS ...] [TIMEOUT s])
+#       A GoogleTest program. Without PARALLEL it holds the "prefix" lock, so tests that share
+#       registry values, named kernel objects or windows never run at the same time.
+#   corv_add_jscript_test(NAME SCRIPT [PARALLEL] [LOCKS ...] [ARGS ...])
+#       A JScript file run by Wine's cscript with tools/jstest.js around it.
+#   corv_add_prefix_step(NAME COMMAND ...)
+#       A set-up step for the prefix (register a COM server, install a test certificate).
+#       It runs after the prefix exists and before any test.
+
+set(CORV_WINE_PY ${CMAKE_SOURCE_DIR}/tools/wine.py)
+find_program(CORV_PYTHON python3 REQUIRED)
+
+add_test(NAME prefix.create COMMAND ${CORV_PYTHON} ${CORV_WINE_PY} prefix)
+set_tests_properties(prefix.create PROPERTIES
+  FIXTURES_SETUP "prefix_base;prefix" TIMEOUT 900
+  ENVIRONMENT "CORV_BUILD_DIR=${CMAKE_BINARY_DIR}")
+
+function(corv_add_prefix_step name)
+  cmake_parse_arguments(A "" "" "COMMAND" ${ARGN})
+  add_test(NAME prefix.${name} COMMAND ${A_COMMAND})
+  set_tests_properties(prefix.${name} PROPERTIES
+    FIXTURES_REQUIRED prefix_base FIXTURES_SETUP prefix RESOURCE_LOCK prefix
+    ENVIRONMENT "CORV_BUILD_DIR=${CMAKE_BINARY_DIR}")
+endfunction()
+
+function(_corv_test_properties name)
+  cmake_parse_arguments(A "PARALLEL" "TIMEOUT" "LOCKS" ${ARGN})
+  set(locks ${A_LOCKS})
+  if(NOT A_PARALLEL)
+    list(APPEND locks prefix)
+  endif()
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 600)
+  endif()
+  set_tests_properties(${name} PROPERTIES
+    FIXTURES_REQUIRED prefix TIMEOUT ${A_TIMEOUT}
+    ENVIRONMENT "CORV_BUILD_DIR=${CMAKE_BINARY_DIR}")
+  if(locks)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${locks}")
+  endif()
+endfunction()
+
+function(corv_add_gtest name)
+  cmake_parse_arguments(A "PARALLEL" "TIMEOUT" "SOURCES;LIBS;LOCKS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_compile_options(${name} PRIVATE ${CORV_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gmock GTest::gtest_main)
+  add_test(NAME ${name} COMMAND ${CORV_PYTHON} ${CORV_WINE_PY} gtest $<TARGET_FILE:${name}>)
+  set(extra)
+  if(A_PARALLEL)
+    list(APPEND extra PARALLEL)
+  endif()
+  _corv_test_properties(${name} ${extra} LOCKS ${A_LOCKS} TIMEOUT ${A_TIMEOUT})
+endfunction()
+
+function(corv_add_jscript_test name script)
+  cmake_parse_arguments(A "PARALLEL" "TIMEOUT" "LOCKS;ARGS" ${ARGN})
+  add_test(NAME ${name} COMMAND ${CORV_PYTHON} ${CORV_WINE_PY} jscript ${script} ${A_ARGS})
+  set(extra)
+  if(A_PARALLEL)
+    list(APPEND extra PARALLEL)
+  endif()
+  _corv_test_properties(${name} ${extra} LOCKS ${A_LOCKS} TIMEOUT ${A_TIMEOUT})
+endfunction()

@@ -1,0 +1,39 @@
+// A small test harness for JScript under Windows Script Host (cscript).
+// tools/wine.py puts it in front of each test script and calls JSTest.finish() after it.
+var JSTest = (function () {
+    var passed = 0, failed = 0;
+    function show(v) {
+        if (typeof v === "string") return '"' + v + '"';
+        return String(v);
+    }
+    function fail(msg) { throw new Error(msg); }
+    return {
+        test: function (name, fn) {
+            try {
+                fn();
+                passed++;
+                WScript.Echo("[ OK ] " + name);
+            } catch (e) {
+                failed++;
+                WScript.Echo("[FAIL] " + name + ": " + (e.message || e.description || String(e)) +
+                    (e.number ? " (0x" + (e.number >>> 0).toString(16) + ")" : ""));
+            }
+        },
+        eq: function (actual, expected, what) {
+            if (actual !== expected)
+                fail((what ? what + ": " : "") + "expected " + show(expected) + ", got " + show(actual));
+        },
+        ok: function (cond, what) { if (!cond) fail(what || "condition is false"); },
+        // Runs fn and returns the error it throws; fails when it throws nothing.
+        throws: function (fn, what) {
+            try { fn(); } catch (e) { return e; }
+            fail((what ? what + ": " : "") + "no error was thrown");
+        },
+        finish: function () {
+            WScript.Echo(passed + " passed, " + failed + " failed");
+            if (failed === 0 && passed > 0) WScript.Echo("JSTEST OK");
+            WScript.Quit(failed === 0 && passed > 0 ? 0 : 1);
+        }
+    };
+})();
+var test = JSTest.test, expect = JSTest;
