@@ -131,11 +131,14 @@ bool Base64FormToBytes(const CStringA& text, CStringA& enciphered) {
 
 bool DecipherValueHex(const CStringA& text, const DesKeySchedule& k1, const DesKeySchedule& k2,
                       CStringA& value) {
-    CStringA enciphered(text);
-    if (!HexToBytes(enciphered)) {
+    if (text.GetLength() % 2 != 0) {
         value.Empty();
         return false;
     }
+    // Stored values have always been read pair by pair as "0x" numbers, which stop at the first
+    // character that is not a digit; keep reading them that way.
+    CStringA enciphered(text);
+    HexToBytes(enciphered);
     return DecipherValueBytes(enciphered, k1, k2, value);
 }
 

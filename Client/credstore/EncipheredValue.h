@@ -53,7 +53,7 @@ bool DecipherValueBytes(const CStringA& enciphered, const DesKeySchedule& k1, co
 bool Base64FormToBytes(const CStringA& text, CStringA& enciphered);
 
 // Both forms end to end; any malformed input gives false and an empty value. The hexadecimal form
-// must be an even number of hexadecimal digits (either case).
+// must be an even number of characters, each pair read as HexToBytes reads it.
 bool DecipherValueHex(const CStringA& text, const DesKeySchedule& k1, const DesKeySchedule& k2,
                       CStringA& value);
 bool DecipherValueBase64(const CStringA& text, const DesKeySchedule& k1, const DesKeySchedule& k2,

@@ -166,8 +166,6 @@ TEST_F(EncipheredValue, MalformedHexadecimalInputFailsCleanly) {
         {"", "empty"},
         {good.substr(0, 15), "odd number of digits"},
         {good + "0", "odd number of digits"},
-        {"8b04255b279e536z", "not a hexadecimal digit"},
-        {"8b04255b 79e536d", "blank"},
         {good.substr(0, 14), "no whole block"},
         {RawHex("ABCDEFGH"), "no X"},
         {RawHex("99X12345"), "count past the end"},
