@@ -13,7 +13,19 @@ const DWORD kGrowStep = 4096;
 BYTE s_decodeTable[256];
 bool s_decodeTableBuilt = false;
 
-DWORD RoundedCapacity(DWORD n) { return (n / kGrowStep + 1) * kGrowStep; }
+// Grows a buffer to hold n bytes (in whole steps, only when it is smaller) and zeroes all of it.
+// A failed allocation leaves no buffer and a capacity of 0.
+template <typename T>
+void Reserve(std::unique_ptr<T[]>& buffer, DWORD& capacity, DWORD n) {
+    if (capacity < n) {
+        buffer.reset();
+        capacity = 0;
+        DWORD rounded = (n / kGrowStep + 1) * kGrowStep;
+        buffer.reset(new (std::nothrow) T[rounded]);
+        if (buffer) capacity = rounded;
+    }
+    if (buffer) memset(buffer.get(), 0, capacity);
+}
 
 }  // namespace
 
@@ -106,26 +118,12 @@ DWORD CBase64Coder::GetDecodedLength() { return m_nDecodedLength; }
 DWORD CBase64Coder::GetEncodedLength() { return m_nEncodedLength; }
 
 void CBase64Coder::ReserveEncoded(DWORD n) {
-    if (m_nEncodedCapacity < n) {
-        m_pEncoded.reset();
-        m_nEncodedCapacity = 0;
-        DWORD capacity = RoundedCapacity(n);
-        m_pEncoded.reset(new (std::nothrow) char[capacity]);
-        if (m_pEncoded) m_nEncodedCapacity = capacity;
-    }
-    if (m_pEncoded) memset(m_pEncoded.get(), 0, m_nEncodedCapacity);
+    Reserve(m_pEncoded, m_nEncodedCapacity, n);
     m_nEncodedLength = 0;
 }
 
 void CBase64Coder::ReserveDecoded(DWORD n) {
-    if (m_nDecodedCapacity < n) {
-        m_pDecoded.reset();
-        m_nDecodedCapacity = 0;
-        DWORD capacity = RoundedCapacity(n);
-        m_pDecoded.reset(new (std::nothrow) BYTE[capacity]);
-        if (m_pDecoded) m_nDecodedCapacity = capacity;
-    }
-    if (m_pDecoded) memset(m_pDecoded.get(), 0, m_nDecodedCapacity);
+    Reserve(m_pDecoded, m_nDecodedCapacity, n);
     m_nDecodedLength = 0;
 }
 
