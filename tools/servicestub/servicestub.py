@@ -842,7 +842,7 @@ def start(args):
     cmd = [sys.executable, os.path.abspath(__file__), "serve", "--state", state_file,
            "--ca-dir", os.path.abspath(args.ca_dir),
            "--http-port", str(args.http_port), "--https-port", str(args.https_port)]
-    with open(log_path, "ab") as log:
+    with open(log_path, "wb") as log:
         # Detached and without our pipes: ctest waits for a test's output pipes to close.
         child = subprocess.Popen(cmd, stdin=subprocess.DEVNULL, stdout=log, stderr=log,
                                  start_new_session=True, close_fds=True)
