@@ -9,9 +9,17 @@
 #   corv_add_prefix_step(NAME COMMAND ...)
 #       A set-up step for the prefix (register a COM server, install a test certificate).
 #       It runs after the prefix exists and before any test.
+#   corv_use_service_stub(TEST)
+#       The test talks to the service stand-in (tools/servicestub/README.md). ctest starts it
+#       before the test and stops it after the last one that needs it; tests that use it never
+#       overlap. The test gets CORV_STUB_STATE (its state file); tools/wine.py turns that into
+#       CORV_STUB_HTTP_URL, CORV_STUB_HTTPS_URL, CORV_STUB_HTTP_PORT, CORV_STUB_HTTPS_PORT.
 
 set(CORV_WINE_PY ${CMAKE_SOURCE_DIR}/tools/wine.py)
 find_program(CORV_PYTHON python3 REQUIRED)
+# The service stand-in's state file and the test CA behind its HTTPS certificate.
+set(CORV_STUB_STATE ${CMAKE_BINARY_DIR}/servicestub/stub.json)
+set(CORV_TEST_CA_DIR ${CMAKE_BINARY_DIR}/testca)
 
 add_test(NAME prefix.create COMMAND ${CORV_PYTHON} ${CORV_WINE_PY} prefix)
 set_tests_properties(prefix.create PROPERTIES
@@ -64,4 +72,10 @@ function(corv_add_jscript_test name script)
     list(APPEND extra PARALLEL)
   endif()
   _corv_test_properties(${name} ${extra} LOCKS ${A_LOCKS} TIMEOUT ${A_TIMEOUT})
+endfunction()
+
+function(corv_use_service_stub name)
+  set_property(TEST ${name} APPEND PROPERTY FIXTURES_REQUIRED servicestub)
+  set_property(TEST ${name} APPEND PROPERTY RESOURCE_LOCK servicestub)
+  set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT "CORV_STUB_STATE=${CORV_STUB_STATE}")
 endfunction()

@@ -10,6 +10,7 @@
 Wine exits 0 when it cannot start a program at all (wine32 missing, broken prefix), so a pass
 is never judged by the exit code alone: a test program must print its own success line.
 """
+import json
 import os
 import re
 import subprocess
@@ -28,7 +29,26 @@ def wine_env():
     env["WINEDLLOVERRIDES"] = "mscoree,mshtml=;esent=n,b"
     env.setdefault("WINEDEBUG", "-all")
     env.pop("DISPLAY", None)
+    add_service_stub(env)
     return env
+
+
+def add_service_stub(env):
+    """Passes the addresses of the running service stand-in (tools/servicestub) to the program:
+    its ports are chosen when it starts, so ctest can only name its state file."""
+    state = env.get("CORV_STUB_STATE")
+    if not state:
+        return
+    try:
+        with open(state) as f:
+            info = json.load(f)
+        env["CORV_STUB_HTTP_URL"] = info["http_url"]
+        env["CORV_STUB_HTTPS_URL"] = info["https_url"]
+        env["CORV_STUB_HTTP_PORT"] = str(info["http_port"])
+        env["CORV_STUB_HTTPS_PORT"] = str(info["https_port"])
+        env["CORV_STUB_CA_FILE"] = info.get("ca_file", "")
+    except (OSError, ValueError, KeyError) as e:
+        print("wine.py: no service stand-in at %s (%s)" % (state, e), file=sys.stderr)
 
 
 def windows_path(path):
