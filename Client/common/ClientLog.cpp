@@ -13,6 +13,21 @@ const CorvLogLevel kSeverityMask = 0x30000000;
 const CorvLogLevel kCategoryMask = 0x0FFFFFFF;
 const CorvLogLevel kSeverity1 = 0x10000000;
 
+// A writer stuck for longer than this does not hold the others' lines back for good.
+const DWORD kWriteWaitMs = 5000;
+
+// The name of the mutex that the writers of one log file share, from its full path.
+CStringA WriteMutexName(const char* pszPath) {
+    char full[MAX_PATH] = {};
+    DWORD n = GetFullPathNameA(pszPath, MAX_PATH, full, nullptr);
+    CStringA name = "CorvCliLog-";
+    name += n != 0 && n < MAX_PATH ? full : pszPath;
+    name.MakeLower();
+    name.Truncate(MAX_PATH - 1);
+    ReplaceBackslashWithDash(name);
+    return name;
+}
+
 // Set while this thread starts the log: the registry and path code it calls may log, and those
 // lines are dropped rather than start the log again.
 thread_local bool t_inLogStart = false;
@@ -52,6 +67,7 @@ WriteLine(CorvLogLevel level, bool bPerformance, const char* pszFormat, ...) {
 
 CClientLog::CClientLog()
     : m_file(nullptr),
+      m_writeMutex(nullptr),
       m_started(false),
       m_disabled(false),
       m_option(kDefaultOption),
@@ -127,24 +143,31 @@ void CClientLog::OpenLocked() {
         m_disabled = true;
         return;
     }
+    m_writeMutex = CreateMutexA(nullptr, FALSE, WriteMutexName(m_path));
     char program[MAX_PATH + 1] = {};
     if (GetModuleFileNameA(nullptr, program, MAX_PATH) == 0) return;
     SYSTEMTIME now;
     GetLocalTime(&now);
     CStringA header = FormatHeader(now, program, m_pid, GetCurrentThreadId());
-    WriteLocked(header, header.GetLength());
-    FlushFileBuffers(m_file);
+    WriteLocked(header, header.GetLength(), true);
 }
 
 void CClientLog::CloseLocked() {
     if (m_file) CloseHandle(m_file);
     m_file = nullptr;
+    if (m_writeMutex) CloseHandle(m_writeMutex);
+    m_writeMutex = nullptr;
 }
 
-void CClientLog::WriteLocked(const char* pData, DWORD cb) {
+void CClientLog::WriteLocked(const char* pData, DWORD cb, bool bFlush) {
+    // Append access alone does not keep writers of several processes apart everywhere (Wine
+    // finds the end and writes there in two steps), so they also take turns.
+    DWORD wait = m_writeMutex ? WaitForSingleObject(m_writeMutex, kWriteWaitMs) : WAIT_FAILED;
     if (m_seekToEnd) SetFilePointer(m_file, 0, nullptr, FILE_END);
     DWORD written = 0;
     WriteFile(m_file, pData, cb, &written, nullptr);
+    if (wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED) ReleaseMutex(m_writeMutex);
+    if (bFlush) FlushFileBuffers(m_file);
 }
 
 void CClientLog::WriteV(CorvLogLevel level, const char* pszFormat, va_list args, bool bPerformance) {
@@ -163,8 +186,7 @@ void CClientLog::WriteV(CorvLogLevel level, const char* pszFormat, va_list args,
         OpenLocked();
         if (!m_file) return;
     }
-    WriteLocked(line, line.GetLength());
-    if ((level & kSeverityMask) == 0 && !bPerformance) FlushFileBuffers(m_file);
+    WriteLocked(line, line.GetLength(), (level & kSeverityMask) == 0 && !bPerformance);
 }
 
 void RzUtilsStartLogging(const char* pszLogFile) { CClientLog::Instance().Start(pszLogFile); }

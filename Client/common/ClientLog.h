@@ -48,11 +48,12 @@ private:
     void StartLocked(const char* pszPath);
     void OpenLocked();
     void CloseLocked();
-    void WriteLocked(const char* pData, DWORD cb);
+    void WriteLocked(const char* pData, DWORD cb, bool bFlush);
 
     std::mutex m_lock;
     CStringA m_path;
     HANDLE m_file;
+    HANDLE m_writeMutex;  // serialises the writers of every process that logs to the same file
     std::atomic<bool> m_started;
     std::atomic<bool> m_disabled;
     std::atomic<CorvLogLevel> m_option;

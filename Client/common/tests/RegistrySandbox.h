@@ -1,7 +1,7 @@
 // Test helper: empties the configuration key in both hives for one test and puts back afterwards
-// exactly what was there (values, types and subkeys). Machine values are those of this 32-bit
-// process's view (Wow6432Node on a 64-bit prefix). Plain Win32, so it checks CCorvReg rather
-// than relying on it.
+// exactly what was there (values, types and subkeys), removing "DOV Services" when the test made
+// it. Machine values are those of this 32-bit process's view (Wow6432Node on a 64-bit prefix).
+// Plain Win32, so it checks CCorvReg rather than relying on it.
 #pragma once
 
 #include <windows.h>
@@ -15,6 +15,14 @@
 namespace corvtest {
 
 const char kConfigKey[] = "Software\\DOV Services\\Corvanelink";
+const char kCompanyKey[] = "Software\\DOV Services";
+
+inline bool KeyExists(HKEY hRoot, const char* path) {
+    HKEY hKey = nullptr;
+    if (RegOpenKeyExA(hRoot, path, 0, KEY_READ, &hKey) != ERROR_SUCCESS) return false;
+    RegCloseKey(hKey);
+    return true;
+}
 
 // A key's values and subkeys, read recursively.
 struct KeySnapshot {
@@ -72,7 +80,7 @@ struct KeySnapshot {
 // The configuration key of one hive, saved on construction and restored on destruction.
 class SavedConfigKey {
 public:
-    explicit SavedConfigKey(HKEY hRoot) : m_root(hRoot) {
+    explicit SavedConfigKey(HKEY hRoot) : m_root(hRoot), m_companyExisted(KeyExists(hRoot, kCompanyKey)) {
         HKEY hKey = nullptr;
         if (RegOpenKeyExA(m_root, kConfigKey, 0, KEY_READ, &hKey) == ERROR_SUCCESS) {
             m_existed = true;
@@ -83,6 +91,7 @@ public:
     }
     ~SavedConfigKey() {
         Remove();
+        if (!m_companyExisted) RegDeleteKeyA(m_root, kCompanyKey);  // only when empty
         if (!m_existed) return;
         HKEY hKey = nullptr;
         if (RegCreateKeyExA(m_root, kConfigKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &hKey, nullptr) != ERROR_SUCCESS)
@@ -97,6 +106,7 @@ public:
 
 private:
     HKEY m_root;
+    bool m_companyExisted;
     bool m_existed = false;
     KeySnapshot m_snapshot;
 };
@@ -124,12 +134,7 @@ public:
                   ERROR_SUCCESS);
         RegCloseKey(hKey);
     }
-    bool Exists() const {
-        HKEY hKey = nullptr;
-        if (RegOpenKeyExA(m_root, kConfigKey, 0, KEY_READ, &hKey) != ERROR_SUCCESS) return false;
-        RegCloseKey(hKey);
-        return true;
-    }
+    bool Exists() const { return KeyExists(m_root, kConfigKey); }
     // The value's type and bytes; type REG_NONE with no bytes when it is missing.
     std::pair<DWORD, std::string> Get(const char* name) const {
         std::pair<DWORD, std::string> result(REG_NONE, std::string());
