@@ -6,9 +6,9 @@
 
 namespace {
 
-std::string Repeat(const std::string& piece, int times) {
+std::string Repeat(const std::string& unit, int times) {
     std::string s;
-    for (int i = 0; i < times; ++i) s += piece;
+    for (int i = 0; i < times; ++i) s += unit;
     return s;
 }
 
