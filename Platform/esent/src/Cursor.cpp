@@ -31,7 +31,7 @@ void Cursor::Orphan() {
 void Cursor::PositionFirst() {
   if (index_ && !index_->entries.empty()) {
     position_ = Position::On;
-    entry_ = index_->entries.begin();
+    entry_ = 0;
   } else {
     position_ = Position::BeforeFirst;
   }
@@ -53,14 +53,14 @@ JET_ERR Cursor::SetIndex(const char *indexName) {
 
 JET_ERR Cursor::Move(long rows) {
   if (!table_) return JET_errInvalidTableId;
-  IndexEntries &entries = index_->entries;
+  const size_t count = index_->entries.size();
   if (rows == long(JET_MoveFirst) || rows == long(JET_MoveLast)) {
-    if (entries.empty()) {
+    if (count == 0) {
       position_ = rows == long(JET_MoveFirst) ? Position::BeforeFirst : Position::AfterLast;
       return JET_errNoCurrentRecord;
     }
     position_ = Position::On;
-    entry_ = rows == long(JET_MoveFirst) ? entries.begin() : std::prev(entries.end());
+    entry_ = rows == long(JET_MoveFirst) ? 0 : count - 1;
     return JET_errSuccess;
   }
   if (rows == 0) {
@@ -71,7 +71,7 @@ JET_ERR Cursor::Move(long rows) {
     if (rows > 0) {
       switch (position_) {
         case Position::BeforeFirst:
-          entry_ = entries.begin();
+          entry_ = 0;
           break;
         case Position::On:
           ++entry_;
@@ -81,14 +81,14 @@ JET_ERR Cursor::Move(long rows) {
         case Position::AfterLast:
           return JET_errNoCurrentRecord;
       }
-      if (entry_ == entries.end()) {
+      if (entry_ >= count) {
         position_ = Position::AfterLast;
         return JET_errNoCurrentRecord;
       }
     } else {
       if (position_ == Position::BeforeFirst) return JET_errNoCurrentRecord;
-      if (position_ == Position::AfterLast) entry_ = entries.end();
-      if (entry_ == entries.begin()) {
+      if (position_ == Position::AfterLast) entry_ = count;
+      if (entry_ == 0) {
         position_ = Position::BeforeFirst;
         return JET_errNoCurrentRecord;
       }
@@ -119,9 +119,9 @@ JET_ERR Cursor::MakeKey(const void *data, unsigned long size, JET_GRBIT grbit) {
   const IndexSegment &segment = index_->segments[keySegments_];
   Value value;
   if (size > 0)
-    value = std::string(static_cast<const char *>(data), size);
+    value = std::string_view(static_cast<const char *>(data), size);
   else if (grbit & JET_bitKeyDataZeroLength)
-    value = std::string();
+    value = std::string_view();
   KeyNormalizer::AppendSegment(&key_, table_->columns[segment.column], value, segment.descending,
                                index_->lcid, index_->mapFlags);
   ++keySegments_;
@@ -132,41 +132,40 @@ JET_ERR Cursor::MakeKey(const void *data, unsigned long size, JET_GRBIT grbit) {
 JET_ERR Cursor::Seek(JET_GRBIT grbit) {
   if (!table_) return JET_errInvalidTableId;
   if (!keyMade_) return JET_errKeyNotMade;
-  IndexEntries &entries = index_->entries;
+  const auto &entries = index_->entries;
+  const std::string_view key = key_;
   // A partial key (fewer segments) matches every entry that begins with it.
-  auto matches = [&](IndexEntries::iterator it) {
-    return it->first.compare(0, key_.size(), key_) == 0;
-  };
+  auto matches = [&](size_t at) { return entries[at].key.substr(0, key.size()) == key; };
   auto pastMatches = [&]() {
-    auto it = entries.lower_bound(key_);
-    while (it != entries.end() && matches(it)) ++it;
-    return it;
+    size_t at = index_->LowerBound(key);
+    while (at < entries.size() && matches(at)) ++at;
+    return at;
   };
-  IndexEntries::iterator found;
+  size_t found = 0;
   JET_ERR result = JET_errSuccess;
   switch (grbit & ~JET_GRBIT(JET_bitSetIndexRange)) {
     case JET_bitSeekEQ:
-      found = entries.lower_bound(key_);
-      if (found == entries.end() || !matches(found)) return JET_errRecordNotFound;
+      found = index_->LowerBound(key);
+      if (found >= entries.size() || !matches(found)) return JET_errRecordNotFound;
       break;
     case JET_bitSeekGE:
-      found = entries.lower_bound(key_);
-      if (found == entries.end()) return JET_errRecordNotFound;
+      found = index_->LowerBound(key);
+      if (found >= entries.size()) return JET_errRecordNotFound;
       if (!matches(found)) result = JET_wrnSeekNotEqual;
       break;
     case JET_bitSeekGT:
       found = pastMatches();
-      if (found == entries.end()) return JET_errRecordNotFound;
+      if (found >= entries.size()) return JET_errRecordNotFound;
       break;
     case JET_bitSeekLE:
       found = pastMatches();
-      if (found == entries.begin()) return JET_errRecordNotFound;
+      if (found == 0) return JET_errRecordNotFound;
       --found;
       if (!matches(found)) result = JET_wrnSeekNotEqual;
       break;
     case JET_bitSeekLT:
-      found = entries.lower_bound(key_);
-      if (found == entries.begin()) return JET_errRecordNotFound;
+      found = index_->LowerBound(key);
+      if (found == 0) return JET_errRecordNotFound;
       --found;
       break;
     default:
@@ -180,7 +179,7 @@ JET_ERR Cursor::Seek(JET_GRBIT grbit) {
 JET_ERR Cursor::CurrentRowId(uint64_t *rowid) const {
   if (!table_) return JET_errInvalidTableId;
   if (position_ == Position::On) {
-    *rowid = entry_->second;
+    *rowid = index_->entries[entry_].rowid;
     return JET_errSuccess;
   }
   return position_ == Position::Gap ? JET_errRecordDeleted : JET_errNoCurrentRecord;
@@ -188,24 +187,27 @@ JET_ERR Cursor::CurrentRowId(uint64_t *rowid) const {
 
 void Cursor::MoveToRow(uint64_t rowid) {
   if (!table_) return;
-  auto row = table_->rows.find(rowid);
-  if (row == table_->rows.end()) return;
-  for (size_t i = 0; i < table_->indexes.size(); ++i) {
-    if (table_->indexes[i].get() != index_ || !row->second.keys[i]) continue;
-    auto entry = index_->entries.find(*row->second.keys[i]);
-    if (entry != index_->entries.end()) {
-      position_ = Position::On;
-      entry_ = entry;
-    }
+  const auto &key = table_->RowKey(rowid, table_->IndexPosition(index_));
+  if (!key) return;
+  size_t at = index_->LowerBound(*key);
+  if (at < index_->entries.size() && index_->entries[at].rowid == rowid) {
+    position_ = Position::On;
+    entry_ = at;
   }
 }
 
-void Cursor::EntryErasing(const Index *index, IndexEntries::iterator entry,
-                          IndexEntries::iterator following) {
+void Cursor::EntryInserted(const Index *index, size_t at) {
   if (index != index_) return;
-  if ((position_ == Position::On || position_ == Position::Gap) && entry_ == entry) {
-    position_ = Position::Gap;
-    entry_ = following;
+  if ((position_ == Position::On || position_ == Position::Gap) && entry_ >= at) ++entry_;
+}
+
+void Cursor::EntryErasing(const Index *index, size_t at) {
+  if (index != index_) return;
+  if (position_ != Position::On && position_ != Position::Gap) return;
+  if (entry_ > at) {
+    --entry_;
+  } else if (entry_ == at && position_ == Position::On) {
+    position_ = Position::Gap;  // the entry that followed moves up to `at`
   }
 }
 

@@ -14,7 +14,7 @@ class Table;
 
 class Cursor {
  public:
-  // Gap: just after a deleted entry; `entry` is the entry that follows it (or the end).
+  // Gap: where a deleted entry was; `entry` is the entry that followed it (or the end).
   enum class Position { BeforeFirst, On, AfterLast, Gap };
   enum class Prepared { None, Insert, Replace };
 
@@ -42,9 +42,9 @@ class Cursor {
   // Puts the cursor on a record's entry in the current index, when the index holds it.
   void MoveToRow(uint64_t rowid);
 
-  // Called by the table before an entry of `index` is erased.
-  void EntryErasing(const Index *index, IndexEntries::iterator entry,
-                    IndexEntries::iterator following);
+  // Called by the table around changes of an index's entry list.
+  void EntryInserted(const Index *index, size_t at);
+  void EntryErasing(const Index *index, size_t at);
 
   Prepared prepared = Prepared::None;
   Row copy;
@@ -59,7 +59,7 @@ class Cursor {
   Index *index_ = nullptr;
   bool updatable_;
   Position position_ = Position::BeforeFirst;
-  IndexEntries::iterator entry_;
+  size_t entry_ = 0;  // position in the current index's entries
   std::string key_;
   size_t keySegments_ = 0;
   bool keyMade_ = false;

@@ -15,9 +15,8 @@ JET_ERR Database::Create(bool overwrite) {
 
 JET_ERR Database::Attach() {
   JET_ERR err = file_.Open(path_, readOnly_);
-  std::string image;
-  if (err >= 0) err = file_.ReadCommitted(&image);
-  if (err >= 0) err = DatabaseImage::Decode(image, &tables_);
+  if (err >= 0) err = file_.ReadCommitted(&storage_.image);
+  if (err >= 0) err = DatabaseImage::Decode(&storage_, &tables_);
   if (err < 0) file_.Close();
   return err;
 }

@@ -25,6 +25,7 @@ class Database {
   JET_ERR Attach();                // open the file and read its committed image
   JET_ERR Save();                  // commit the current tables to the file
 
+  Storage *storage() { return &storage_; }
   Table *FindTable(const char *tableName);
   void AddTable(std::unique_ptr<Table> table);
   void DropTable(Table *table);
@@ -36,6 +37,7 @@ class Database {
   std::string path_;
   bool readOnly_;
   DatabaseFile file_;
+  Storage storage_;  // declared before the tables, which point into it
   TableList tables_;
 };
 

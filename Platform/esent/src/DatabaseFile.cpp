@@ -50,6 +50,8 @@ Slot ParseSlot(const unsigned char *p) {
   if (memcmp(p, kMagic, sizeof kMagic) != 0 || Get32(p + kOffVersion) != kFormatVersion ||
       Get32(p + kOffSlotCrc) != Crc32(p, kSlotCrcSpan))
     return slot;
+  for (uint32_t i = kOffSlotCrc + 4; i < DatabaseFile::kSlotSize; ++i)
+    if (p[i] != 0) return slot;  // the rest of the sector is written as zeros
   slot.valid = true;
   slot.generation = Get64(p + kOffGeneration);
   slot.offset = Get64(p + kOffImageOffset);

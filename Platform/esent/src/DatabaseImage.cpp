@@ -17,9 +17,9 @@ class Writer {
   void U64(uint64_t v) {
     for (int i = 0; i < 8; ++i) out_.push_back(char((v >> (8 * i)) & 0xFF));
   }
-  void Bytes(const std::string &s) {
+  void Bytes(std::string_view s) {
     U32(uint32_t(s.size()));
-    out_.append(s);
+    out_.append(s.data(), s.size());
   }
   void Optional(const Value &v) {
     if (!v) {
@@ -36,7 +36,7 @@ class Writer {
 
 class Reader {
  public:
-  explicit Reader(const std::string &in) : in_(in) {}
+  explicit Reader(std::string_view in) : in_(in) {}
   bool ok() const { return ok_; }
   bool AtEnd() const { return pos_ == in_.size(); }
 
@@ -58,10 +58,10 @@ class Reader {
     pos_ += 8;
     return v;
   }
-  std::string Bytes() {
+  std::string_view Bytes() {
     uint32_t size = U32();
-    if (!Need(size)) return std::string();
-    std::string s = in_.substr(pos_, size);
+    if (!Need(size)) return std::string_view();
+    std::string_view s = in_.substr(pos_, size);
     pos_ += size;
     return s;
   }
@@ -69,7 +69,7 @@ class Reader {
     uint32_t size = U32();
     if (!ok_ || size == kNull) return std::nullopt;
     if (!Need(size)) return std::nullopt;
-    std::string s = in_.substr(pos_, size);
+    std::string_view s = in_.substr(pos_, size);
     pos_ += size;
     return s;
   }
@@ -86,19 +86,19 @@ class Reader {
     if (!ok_ || in_.size() - pos_ < n) ok_ = false;
     return ok_;
   }
-  const std::string &in_;
+  std::string_view in_;
   size_t pos_ = 0;
   bool ok_ = true;
 };
 
-JET_ERR DecodeTable(Reader &r, std::unique_ptr<Table> *result) {
-  auto table = std::make_unique<Table>();
-  table->name = r.Bytes();
+JET_ERR DecodeTable(Reader &r, Storage *storage, std::unique_ptr<Table> *result) {
+  auto table = std::make_unique<Table>(storage);
+  table->name = std::string(r.Bytes());
   table->nextRowId = r.U64();
   uint32_t columns = r.Count(24);
   for (uint32_t i = 0; i < columns && r.ok(); ++i) {
     Column c;
-    c.name = r.Bytes();
+    c.name = std::string(r.Bytes());
     c.id = r.U32();
     c.coltyp = r.U32();
     c.cbMax = r.U32();
@@ -111,7 +111,7 @@ JET_ERR DecodeTable(Reader &r, std::unique_ptr<Table> *result) {
   std::vector<uint32_t> fingerprints;
   for (uint32_t i = 0; i < indexes && r.ok(); ++i) {
     auto index = std::make_unique<Index>();
-    index->name = r.Bytes();
+    index->name = std::string(r.Bytes());
     index->grbit = r.U32();
     index->lcid = r.U32();
     index->mapFlags = r.U32();
@@ -129,45 +129,29 @@ JET_ERR DecodeTable(Reader &r, std::unique_ptr<Table> *result) {
   }
   if (!r.ok()) return JET_errDatabaseCorrupted;
   table->AddSequentialIndexIfNeeded();
-  size_t indexCount = table->indexes.size();
 
   uint32_t rows = r.Count(8 + 4 * size_t(columns));
+  Row row(columns);
   for (uint32_t i = 0; i < rows && r.ok(); ++i) {
     uint64_t rowid = r.U64();
-    Row row;
-    row.values.reserve(columns);
-    for (uint32_t c = 0; c < columns; ++c) row.values.push_back(r.Optional());
-    row.keys.assign(indexCount, std::nullopt);
-    if (rowid == 0 || rowid >= table->nextRowId) r.Fail();
-    if (!r.ok() || !table->rows.emplace(rowid, std::move(row)).second) return JET_errDatabaseCorrupted;
+    for (uint32_t c = 0; c < columns; ++c) row[c] = r.Optional();
+    if (!r.ok() || !table->LoadRow(rowid, std::move(row))) return JET_errDatabaseCorrupted;
+    row.assign(columns, std::nullopt);
   }
-
   for (uint32_t i = 0; i < indexes && r.ok(); ++i) {
-    Index &index = *table->indexes[i];
     uint32_t entries = r.Count(12);
+    table->indexes[i]->entries.reserve(entries);
     for (uint32_t e = 0; e < entries && r.ok(); ++e) {
-      std::string key = r.Bytes();
+      std::string_view key = r.Bytes();
       uint64_t rowid = r.U64();
-      auto row = table->rows.find(rowid);
-      // Entries come in index order, one per record at most.
-      if (!r.ok() || row == table->rows.end() || row->second.keys[i] ||
-          (!index.entries.empty() && !(std::prev(index.entries.end())->first < key)))
-        return JET_errDatabaseCorrupted;
-      index.entries.emplace_hint(index.entries.end(), key, rowid);
-      row->second.keys[i] = std::move(key);
+      if (!r.ok() || !table->LoadEntry(i, key, rowid)) return JET_errDatabaseCorrupted;
     }
   }
   if (!r.ok()) return JET_errDatabaseCorrupted;
-  for (size_t i = 0; i < indexCount; ++i) {
-    Index &index = *table->indexes[i];
-    if (index.sequential) {
-      for (auto &[rowid, row] : table->rows) {
-        std::string key;
-        KeyNormalizer::AppendRowId(&key, rowid);
-        index.entries.emplace_hint(index.entries.end(), key, rowid);
-        row.keys[i] = std::move(key);
-      }
-    } else if (fingerprints[i] != KeyNormalizer::Fingerprint(index.lcid, index.mapFlags)) {
+  for (size_t i = 0; i < table->indexes.size(); ++i) {
+    const Index &index = *table->indexes[i];
+    if (index.sequential ||
+        fingerprints[i] != KeyNormalizer::Fingerprint(index.lcid, index.mapFlags)) {
       JET_ERR err = table->RebuildIndex(i);
       if (err < 0) return err;
     }
@@ -181,12 +165,14 @@ JET_ERR DecodeTable(Reader &r, std::unique_ptr<Table> *result) {
 std::string DatabaseImage::Encode(const TableList &tables) {
   Writer w;
   size_t estimate = 64;
-  for (const auto &table : tables)
-    for (const auto &[rowid, row] : table->rows) {
-      estimate += 16 + 4 * row.values.size();
-      for (const Value &v : row.values) estimate += v ? v->size() : 0;
-      for (const auto &k : row.keys) estimate += k ? k->size() + 12 : 0;
-    }
+  for (const auto &table : tables) {
+    table->ForEachRow([&](uint64_t, const Value *values) {
+      estimate += 12 + 4 * table->columns.size();
+      for (size_t c = 0; c < table->columns.size(); ++c) estimate += values[c] ? values[c]->size() : 0;
+    });
+    for (const auto &index : table->indexes)
+      for (const IndexEntry &entry : index->entries) estimate += entry.key.size() + 12;
+  }
   w.out().reserve(estimate);
   w.U32(kImageVersion);
   w.U32(uint32_t(tables.size()));
@@ -219,30 +205,30 @@ std::string DatabaseImage::Encode(const TableList &tables) {
         w.U8(s.descending ? 1 : 0);
       }
     }
-    w.U32(uint32_t(table->rows.size()));
-    for (const auto &[rowid, row] : table->rows) {
+    w.U32(uint32_t(table->RowCount()));
+    table->ForEachRow([&](uint64_t rowid, const Value *values) {
       w.U64(rowid);
-      for (const Value &v : row.values) w.Optional(v);
-    }
+      for (size_t c = 0; c < table->columns.size(); ++c) w.Optional(values[c]);
+    });
     for (const Index *index : saved) {
       w.U32(uint32_t(index->entries.size()));
-      for (const auto &[key, rowid] : index->entries) {
-        w.Bytes(key);
-        w.U64(rowid);
+      for (const IndexEntry &entry : index->entries) {
+        w.Bytes(entry.key);
+        w.U64(entry.rowid);
       }
     }
   }
   return std::move(w.out());
 }
 
-JET_ERR DatabaseImage::Decode(const std::string &image, TableList *tables) {
+JET_ERR DatabaseImage::Decode(Storage *storage, TableList *tables) {
   tables->clear();
-  Reader r(image);
+  Reader r(storage->image);
   if (r.U32() != kImageVersion) return JET_errDatabaseCorrupted;
   uint32_t count = r.Count(16);
   for (uint32_t i = 0; i < count && r.ok(); ++i) {
     std::unique_ptr<Table> table;
-    JET_ERR err = DecodeTable(r, &table);
+    JET_ERR err = DecodeTable(r, storage, &table);
     if (err < 0) {
       tables->clear();
       return err;

@@ -16,8 +16,9 @@ using TableList = std::vector<std::unique_ptr<Table>>;
 class DatabaseImage {
  public:
   static std::string Encode(const TableList &tables);
-  // Any inconsistency gives JET_errDatabaseCorrupted; tables is left empty then.
-  static JET_ERR Decode(const std::string &image, TableList *tables);
+  // Decodes storage->image; values and keys stay views into it. Any inconsistency gives
+  // JET_errDatabaseCorrupted, and tables is left empty then.
+  static JET_ERR Decode(Storage *storage, TableList *tables);
 };
 
 }  // namespace corvjet

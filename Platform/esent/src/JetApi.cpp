@@ -78,18 +78,19 @@ JET_ERR SetColumn(Cursor *cursor, const JET_SETCOLUMN &set) {
   if (!column) return JET_errColumnNotFound;
   if (set.itagSequence > 1) return JET_errInvalidParameter;
   if (set.cbData > 0 && !set.pvData) return JET_errInvalidParameter;
-  Value &target = cursor->copy.values[position];
+  Value &target = cursor->copy[position];
   std::string data(static_cast<const char *>(set.pvData), set.pvData ? set.cbData : 0);
   const JET_GRBIT longOnly = JET_bitSetAppendLV | JET_bitSetOverwriteLV | JET_bitSetSizeLV;
   if ((set.grbit & longOnly) && !column->IsLong()) return JET_errInvalidParameter;
   std::string result;
+  std::string current(target.value_or(std::string_view()));
   if (set.grbit & JET_bitSetSizeLV) {
-    result = target.value_or(std::string());
+    result = std::move(current);
     result.resize(set.cbData);
   } else if (set.grbit & JET_bitSetAppendLV) {
-    result = target.value_or(std::string()) + data;
+    result = current + data;
   } else if (set.grbit & JET_bitSetOverwriteLV) {
-    result = target.value_or(std::string());
+    result = std::move(current);
     if (set.ibLongValue > result.size()) return JET_errInvalidParameter;
     result.replace(set.ibLongValue, data.size(), data);
   } else if (set.cbData == 0 && !(set.grbit & JET_bitSetZeroLength)) {
@@ -100,7 +101,7 @@ JET_ERR SetColumn(Cursor *cursor, const JET_SETCOLUMN &set) {
   }
   JET_ERR err = CheckedValue(*column, result);
   if (err < 0) return err;
-  target = std::move(result);
+  target = cursor->table()->storage()->Keep(std::move(result));
   return JET_errSuccess;
 }
 
@@ -250,7 +251,7 @@ JET_ERR JET_API JetCreateTableColumnIndex(JET_SESID sesid, JET_DBID dbid,
     if (!ptablecreate) return JET_errInvalidParameter;
     if (database->readOnly()) return JET_errPermissionDenied;
     std::unique_ptr<Table> table;
-    err = Table::Create(ptablecreate, &table);
+    err = Table::Create(ptablecreate, database->storage(), &table);
     if (err < 0) return err;
     if (database->FindTable(table->name.c_str())) return JET_errTableDuplicate;
     Table *created = table.get();
@@ -374,17 +375,18 @@ JET_ERR JET_API JetRetrieveColumn(JET_SESID sesid, JET_TABLEID tableid, JET_COLU
     Table *table = cursor->table();
     size_t position = 0;
     if (!table->FindColumn(columnid, &position)) return JET_errColumnNotFound;
-    const Row *row = nullptr;
+    const Value *values = nullptr;
     if ((grbit & JET_bitRetrieveCopy) && cursor->prepared != Cursor::Prepared::None) {
-      row = &cursor->copy;
+      values = cursor->copy.data();
     } else {
       uint64_t rowid = 0;
       err = cursor->CurrentRowId(&rowid);
       if (err < 0) return err;
-      row = &table->rows.at(rowid);
+      values = table->RowValues(rowid);
+      if (!values) return JET_errRecordDeleted;
     }
     if (pretinfo) pretinfo->columnidNextTagged = 0;
-    const Value &value = row->values[position];
+    const Value &value = values[position];
     unsigned long tag = pretinfo ? pretinfo->itagSequence : 1;
     if (!value || tag > 1) {
       if (pcbActual) *pcbActual = 0;
@@ -460,8 +462,9 @@ JET_ERR JET_API JetPrepareUpdate(JET_SESID sesid, JET_TABLEID tableid, unsigned 
     uint64_t rowid = 0;
     err = cursor->CurrentRowId(&rowid);
     if (err < 0) return err;
-    cursor->copy.values = table->rows.at(rowid).values;
-    cursor->copy.keys.clear();
+    const Value *values = table->RowValues(rowid);
+    if (!values) return JET_errRecordDeleted;
+    cursor->copy.assign(values, values + table->columns.size());
     if (prep == JET_prepInsertCopy) {
       cursor->prepared = Cursor::Prepared::Insert;
     } else {
@@ -516,9 +519,9 @@ JET_ERR JET_API JetUpdate(JET_SESID sesid, JET_TABLEID tableid, void *pvBookmark
       err = Autocommit(session, [&]() -> JET_ERR {
         JET_ERR w = session->PrepareWrite(database);
         if (w < 0) return w;
-        auto current = table->rows.find(rowid);
-        if (current == table->rows.end()) return JET_errRecordDeleted;
-        Row old = current->second;
+        const Value *current = table->RowValues(rowid);
+        if (!current) return JET_errRecordDeleted;
+        Row old(current, current + table->columns.size());
         w = table->Replace(rowid, cursor->copy);
         if (w < 0) return w;
         session->Record({UndoEntry::Kind::RowReplaced, database, table, rowid, std::move(old)});
@@ -553,7 +556,9 @@ JET_ERR JET_API JetDelete(JET_SESID sesid, JET_TABLEID tableid) {
     err = Autocommit(session, [&]() -> JET_ERR {
       JET_ERR w = session->PrepareWrite(database);
       if (w < 0) return w;
-      Row old = table->rows.at(rowid);
+      const Value *current = table->RowValues(rowid);
+      if (!current) return JET_errRecordDeleted;
+      Row old(current, current + table->columns.size());
       table->Erase(rowid);
       session->Record({UndoEntry::Kind::RowDeleted, database, table, rowid, std::move(old)});
       return JET_errSuccess;

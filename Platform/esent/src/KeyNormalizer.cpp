@@ -13,7 +13,7 @@ namespace {
 constexpr unsigned char kNullSegment = 0x01;
 constexpr unsigned char kValueSegment = 0x02;
 
-std::wstring TextOf(const Column &column, const std::string &bytes) {
+std::wstring TextOf(const Column &column, std::string_view bytes) {
   std::wstring text;
   if (column.cp == 1200) {
     text.resize(bytes.size() / 2);
@@ -59,14 +59,14 @@ std::string SortKey(std::wstring text, unsigned long lcid, unsigned long mapFlag
 }
 
 // The stored little-endian number as big-endian bytes that order like the signed number.
-std::string SignedOrder(const std::string &bytes) {
+std::string SignedOrder(std::string_view bytes) {
   std::string out(bytes.rbegin(), bytes.rend());
   out[0] = char(out[0] ^ 0x80);
   return out;
 }
 
 // IEEE numbers: negative values reverse their order, so they are inverted whole.
-std::string FloatOrder(const std::string &bytes) {
+std::string FloatOrder(std::string_view bytes) {
   std::string out(bytes.rbegin(), bytes.rend());
   if (out[0] & 0x80) {
     for (char &c : out) c = char(~c);
@@ -76,16 +76,16 @@ std::string FloatOrder(const std::string &bytes) {
   return out;
 }
 
-std::string ContentKey(const Column &column, const std::string &bytes, unsigned long lcid,
+std::string ContentKey(const Column &column, std::string_view bytes, unsigned long lcid,
                        unsigned long mapFlags) {
   if (column.IsText()) return SortKey(TextOf(column, bytes), lcid, mapFlags);
   size_t fixed = column.FixedSize();
-  if (fixed == 0 || bytes.size() != fixed) return bytes;
+  if (fixed == 0 || bytes.size() != fixed) return std::string(bytes);
   switch (column.coltyp) {
     case JET_coltypBit:
       return std::string(1, bytes[0] ? char(0xFF) : char(0));
     case JET_coltypUnsignedByte:
-      return bytes;
+      return std::string(bytes);
     case JET_coltypIEEESingle:
     case JET_coltypIEEEDouble:
     case JET_coltypDateTime:

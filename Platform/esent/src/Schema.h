@@ -1,10 +1,13 @@
-// The in-memory shape of a database: column and index definitions, and a record.
+// The in-memory shape of a database: column and index definitions, values and index entries.
+// Values and keys are views into bytes that the database keeps until it is detached (its
+// committed image, and a block for every value or key made since).
 #pragma once
 
 #include <cstdint>
-#include <map>
+#include <deque>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "esent.h"
@@ -12,7 +15,21 @@
 namespace corvjet {
 
 // A column value: absent is NULL, present is the stored bytes (possibly none).
-using Value = std::optional<std::string>;
+using Value = std::optional<std::string_view>;
+using Row = std::vector<Value>;  // by column position
+
+// The bytes that values and keys point into. Nothing is freed before the database goes.
+class Storage {
+ public:
+  std::string image;  // the committed image read at attach
+  std::string_view Keep(std::string bytes) {
+    blocks_.push_back(std::move(bytes));
+    return blocks_.back();
+  }
+
+ private:
+  std::deque<std::string> blocks_;  // a deque never moves its elements
+};
 
 struct Column {
   std::string name;
@@ -51,8 +68,10 @@ struct IndexSegment {
   bool descending = false;
 };
 
-// Entry keys in index order, each naming the record id it belongs to.
-using IndexEntries = std::map<std::string, uint64_t>;
+struct IndexEntry {
+  std::string_view key;
+  uint64_t rowid;
+};
 
 struct Index {
   std::string name;
@@ -60,16 +79,23 @@ struct Index {
   unsigned long lcid = 0;
   unsigned long mapFlags = 0;
   std::vector<IndexSegment> segments;
-  bool sequential = false;  // record order of a table without a primary index; never saved
-  IndexEntries entries;
+  bool sequential = false;           // record order of a table without a primary index; not saved
+  std::vector<IndexEntry> entries;   // ascending by key; keys are unique within an index
 
   bool IsPrimary() const { return (grbit & JET_bitIndexPrimary) != 0; }
   bool IsUnique() const { return (grbit & (JET_bitIndexUnique | JET_bitIndexPrimary)) != 0; }
-};
-
-struct Row {
-  std::vector<Value> values;                      // by column position
-  std::vector<std::optional<std::string>> keys;  // by index position; absent when left out
+  // The first entry whose key is not less than `key`.
+  size_t LowerBound(std::string_view key) const {
+    size_t low = 0, high = entries.size();
+    while (low < high) {
+      size_t middle = (low + high) / 2;
+      if (entries[middle].key < key)
+        low = middle + 1;
+      else
+        high = middle;
+    }
+    return low;
+  }
 };
 
 }  // namespace corvjet

@@ -70,10 +70,10 @@ void Session::Undo(UndoEntry &entry) {
       entry.table->Erase(entry.rowid);
       break;
     case UndoEntry::Kind::RowDeleted:
-      entry.table->Insert(entry.rowid, std::move(entry.row));
+      entry.table->Insert(entry.rowid, entry.row);
       break;
     case UndoEntry::Kind::RowReplaced:
-      entry.table->Replace(entry.rowid, std::move(entry.row));
+      entry.table->Replace(entry.rowid, entry.row);
       break;
     case UndoEntry::Kind::TableCreated:
       entry.database->DropTable(entry.table);

@@ -20,7 +20,7 @@ struct UndoEntry {
   Database *database;
   Table *table;
   uint64_t rowid;
-  Row row;  // the record before the change, for deletions and replacements
+  Row row;  // the values before the change, for deletions and replacements
 };
 
 class Session {

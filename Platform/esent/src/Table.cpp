@@ -58,7 +58,8 @@ JET_ERR AddColumn(Table *table, JET_COLUMNCREATE &create, JET_COLUMNID *nextFixe
     if (column.cbMax > 255) return JET_errInvalidParameter;
   }
   if (create.pvDefault && create.cbDefault > 0)
-    column.defaultValue = std::string(static_cast<const char *>(create.pvDefault), create.cbDefault);
+    column.defaultValue = table->storage()->Keep(
+        std::string(static_cast<const char *>(create.pvDefault), create.cbDefault));
   if ((create.grbit & JET_bitColumnTagged) || column.IsLong())
     column.id = (*nextTagged)++;
   else if (column.FixedSize() > 0 || (create.grbit & JET_bitColumnFixed))
@@ -110,14 +111,15 @@ bool SameName(const std::string &a, const char *b) {
   return true;
 }
 
-JET_ERR Table::Create(JET_TABLECREATE *definition, std::unique_ptr<Table> *result) {
+JET_ERR Table::Create(JET_TABLECREATE *definition, Storage *storage,
+                      std::unique_ptr<Table> *result) {
   if (!definition || definition->cbStruct != sizeof(JET_TABLECREATE)) return JET_errInvalidParameter;
   if (!ValidName(definition->szTableName)) return JET_errInvalidName;
   if (definition->szTemplateTableName) return JET_errInvalidParameter;
   if ((definition->cColumns && !definition->rgcolumncreate) ||
       (definition->cIndexes && !definition->rgindexcreate))
     return JET_errInvalidParameter;
-  auto table = std::make_unique<Table>();
+  auto table = std::make_unique<Table>(storage);
   table->name = definition->szTableName;
   JET_COLUMNID nextFixed = 1, nextVariable = 128, nextTagged = 256;
   for (unsigned long i = 0; i < definition->cColumns; ++i) {
@@ -168,6 +170,12 @@ const Column *Table::FindColumn(const char *columnName) const {
   return nullptr;
 }
 
+size_t Table::IndexPosition(const Index *index) const {
+  for (size_t i = 0; i < indexes.size(); ++i)
+    if (indexes[i].get() == index) return i;
+  return indexes.size();
+}
+
 Index *Table::FindIndex(const char *indexName) {
   if (!indexName || !*indexName) {
     for (const auto &index : indexes)
@@ -183,12 +191,31 @@ Index *Table::FindIndex(const char *indexName) {
 
 Row Table::NewRow() const {
   Row row;
-  row.values.reserve(columns.size());
-  for (const Column &column : columns) row.values.push_back(column.defaultValue);
+  row.reserve(columns.size());
+  for (const Column &column : columns) row.push_back(column.defaultValue);
   return row;
 }
 
-JET_ERR Table::EntryKey(const Index &index, uint64_t rowid, const Row &row, std::string *key,
+bool Table::FindRow(uint64_t rowid, size_t *position) const {
+  auto found = std::lower_bound(rowids_.begin(), rowids_.end(), rowid);
+  *position = size_t(found - rowids_.begin());
+  return found != rowids_.end() && *found == rowid;
+}
+
+const Value *Table::RowValues(uint64_t rowid) const {
+  size_t position = 0;
+  if (!FindRow(rowid, &position)) return nullptr;
+  return &values_[position * columns.size()];
+}
+
+const std::optional<std::string_view> &Table::RowKey(uint64_t rowid, size_t index) const {
+  static const std::optional<std::string_view> none;
+  size_t position = 0;
+  if (!FindRow(rowid, &position) || index >= indexes.size()) return none;
+  return keys_[position * indexes.size() + index];
+}
+
+JET_ERR Table::EntryKey(const Index &index, uint64_t rowid, const Value *values, std::string *key,
                         bool *included) const {
   key->clear();
   *included = true;
@@ -199,7 +226,7 @@ JET_ERR Table::EntryKey(const Index &index, uint64_t rowid, const Row &row, std:
   bool anyNull = false, allNull = true, firstNull = false;
   for (size_t s = 0; s < index.segments.size(); ++s) {
     const IndexSegment &segment = index.segments[s];
-    const Value &value = row.values[segment.column];
+    const Value &value = values[segment.column];
     if (!value) {
       anyNull = true;
       if (s == 0) firstNull = true;
@@ -219,97 +246,157 @@ JET_ERR Table::EntryKey(const Index &index, uint64_t rowid, const Row &row, std:
 }
 
 JET_ERR Table::CheckColumns(const Row &row) const {
-  if (row.values.size() != columns.size()) return JET_errInvalidParameter;
+  if (row.size() != columns.size()) return JET_errInvalidParameter;
   for (size_t i = 0; i < columns.size(); ++i)
-    if ((columns[i].grbit & JET_bitColumnNotNULL) && !row.values[i]) return JET_errNullInvalid;
+    if ((columns[i].grbit & JET_bitColumnNotNULL) && !row[i]) return JET_errNullInvalid;
   return JET_errSuccess;
 }
 
-JET_ERR Table::ComputeKeys(uint64_t rowid, Row *row) const {
-  row->keys.assign(indexes.size(), std::nullopt);
+JET_ERR Table::ComputeKeys(uint64_t rowid, const Row &row,
+                           std::vector<std::optional<std::string>> *keys) const {
+  keys->assign(indexes.size(), std::nullopt);
+  JET_ERR err = CheckColumns(row);
+  if (err < 0) return err;
   for (size_t i = 0; i < indexes.size(); ++i) {
     std::string key;
     bool included = false;
-    JET_ERR err = EntryKey(*indexes[i], rowid, *row, &key, &included);
+    err = EntryKey(*indexes[i], rowid, row.data(), &key, &included);
     if (err < 0) return err;
-    if (included) row->keys[i] = std::move(key);
-  }
-  return JET_errSuccess;
-}
-
-JET_ERR Table::Insert(uint64_t rowid, Row row) {
-  if (rows.count(rowid)) return JET_errInvalidParameter;
-  JET_ERR err = CheckColumns(row);
-  if (err >= 0) err = ComputeKeys(rowid, &row);
-  if (err < 0) return err;
-  for (size_t i = 0; i < indexes.size(); ++i)
-    if (row.keys[i] && indexes[i]->IsUnique() && indexes[i]->entries.count(*row.keys[i]))
-      return JET_errKeyDuplicate;
-  for (size_t i = 0; i < indexes.size(); ++i)
-    if (row.keys[i]) indexes[i]->entries.emplace(*row.keys[i], rowid);
-  rows.emplace(rowid, std::move(row));
-  return JET_errSuccess;
-}
-
-JET_ERR Table::Replace(uint64_t rowid, Row row) {
-  auto current = rows.find(rowid);
-  if (current == rows.end()) return JET_errRecordDeleted;
-  JET_ERR err = CheckColumns(row);
-  if (err >= 0) err = ComputeKeys(rowid, &row);
-  if (err < 0) return err;
-  for (size_t i = 0; i < indexes.size(); ++i) {
-    if (!row.keys[i] || !indexes[i]->IsUnique()) continue;
-    auto entry = indexes[i]->entries.find(*row.keys[i]);
-    if (entry != indexes[i]->entries.end() && entry->second != rowid) return JET_errKeyDuplicate;
-  }
-  Row &old = current->second;
-  for (size_t i = 0; i < indexes.size(); ++i) {
-    if (old.keys[i] == row.keys[i]) continue;
-    Index &index = *indexes[i];
-    if (old.keys[i]) {
-      auto entry = index.entries.find(*old.keys[i]);
-      if (entry != index.entries.end()) EraseEntry(index, entry);
+    if (!included) continue;
+    if (indexes[i]->IsUnique()) {
+      size_t at = indexes[i]->LowerBound(key);
+      const auto &entries = indexes[i]->entries;
+      if (at < entries.size() && entries[at].key == key && entries[at].rowid != rowid)
+        return JET_errKeyDuplicate;
     }
-    if (row.keys[i]) index.entries.emplace(*row.keys[i], rowid);
+    (*keys)[i] = std::move(key);
   }
-  old = std::move(row);
+  return JET_errSuccess;
+}
+
+void Table::InsertEntry(Index &index, std::string_view key, uint64_t rowid) {
+  size_t at = index.LowerBound(key);
+  index.entries.insert(index.entries.begin() + std::ptrdiff_t(at), IndexEntry{key, rowid});
+  for (Cursor *cursor : cursors) cursor->EntryInserted(&index, at);
+}
+
+void Table::EraseEntry(Index &index, std::string_view key) {
+  size_t at = index.LowerBound(key);
+  if (at >= index.entries.size() || index.entries[at].key != key) return;
+  for (Cursor *cursor : cursors) cursor->EntryErasing(&index, at);
+  index.entries.erase(index.entries.begin() + std::ptrdiff_t(at));
+}
+
+JET_ERR Table::Insert(uint64_t rowid, const Row &row) {
+  size_t position = 0;
+  if (FindRow(rowid, &position)) return JET_errInvalidParameter;
+  std::vector<std::optional<std::string>> keys;
+  JET_ERR err = ComputeKeys(rowid, row, &keys);
+  if (err < 0) return err;
+  const size_t stride = indexes.size();
+  rowids_.insert(rowids_.begin() + std::ptrdiff_t(position), rowid);
+  values_.insert(values_.begin() + std::ptrdiff_t(position * columns.size()), row.begin(),
+                 row.end());
+  keys_.insert(keys_.begin() + std::ptrdiff_t(position * stride), stride, std::nullopt);
+  for (size_t i = 0; i < stride; ++i) {
+    if (!keys[i]) continue;
+    std::string_view key = storage_->Keep(std::move(*keys[i]));
+    keys_[position * stride + i] = key;
+    InsertEntry(*indexes[i], key, rowid);
+  }
+  return JET_errSuccess;
+}
+
+JET_ERR Table::Replace(uint64_t rowid, const Row &row) {
+  size_t position = 0;
+  if (!FindRow(rowid, &position)) return JET_errRecordDeleted;
+  std::vector<std::optional<std::string>> keys;
+  JET_ERR err = ComputeKeys(rowid, row, &keys);
+  if (err < 0) return err;
+  std::copy(row.begin(), row.end(), values_.begin() + std::ptrdiff_t(position * columns.size()));
+  const size_t stride = indexes.size();
+  for (size_t i = 0; i < stride; ++i) {
+    std::optional<std::string_view> &stored = keys_[position * stride + i];
+    if (stored && keys[i] && *stored == *keys[i]) continue;
+    if (stored) EraseEntry(*indexes[i], *stored);
+    stored = std::nullopt;
+    if (!keys[i]) continue;
+    std::string_view key = storage_->Keep(std::move(*keys[i]));
+    stored = key;
+    InsertEntry(*indexes[i], key, rowid);
+  }
   return JET_errSuccess;
 }
 
 void Table::Erase(uint64_t rowid) {
-  auto current = rows.find(rowid);
-  if (current == rows.end()) return;
-  for (size_t i = 0; i < indexes.size(); ++i) {
-    const auto &key = current->second.keys[i];
-    if (!key) continue;
-    auto entry = indexes[i]->entries.find(*key);
-    if (entry != indexes[i]->entries.end()) EraseEntry(*indexes[i], entry);
-  }
-  rows.erase(current);
+  size_t position = 0;
+  if (!FindRow(rowid, &position)) return;
+  const size_t stride = indexes.size();
+  for (size_t i = 0; i < stride; ++i)
+    if (keys_[position * stride + i]) EraseEntry(*indexes[i], *keys_[position * stride + i]);
+  rowids_.erase(rowids_.begin() + std::ptrdiff_t(position));
+  auto values = values_.begin() + std::ptrdiff_t(position * columns.size());
+  values_.erase(values, values + std::ptrdiff_t(columns.size()));
+  auto keys = keys_.begin() + std::ptrdiff_t(position * stride);
+  keys_.erase(keys, keys + std::ptrdiff_t(stride));
 }
 
-void Table::EraseEntry(Index &index, IndexEntries::iterator entry) {
-  auto following = std::next(entry);
-  for (Cursor *cursor : cursors) cursor->EntryErasing(&index, entry, following);
-  index.entries.erase(entry);
+bool Table::LoadRow(uint64_t rowid, Row &&row) {
+  if (row.size() != columns.size() || rowid == 0 || rowid >= nextRowId ||
+      (!rowids_.empty() && rowids_.back() >= rowid))
+    return false;
+  rowids_.push_back(rowid);
+  values_.insert(values_.end(), row.begin(), row.end());
+  keys_.insert(keys_.end(), indexes.size(), std::nullopt);
+  return true;
+}
+
+bool Table::LoadEntry(size_t index, std::string_view key, uint64_t rowid) {
+  size_t position = 0;
+  if (index >= indexes.size() || !FindRow(rowid, &position)) return false;
+  std::optional<std::string_view> &stored = keys_[position * indexes.size() + index];
+  auto &entries = indexes[index]->entries;
+  if (stored || (!entries.empty() && !(entries.back().key < key))) return false;
+  stored = key;
+  entries.push_back(IndexEntry{key, rowid});
+  return true;
 }
 
 JET_ERR Table::RebuildIndex(size_t position) {
   Index &index = *indexes[position];
+  const size_t stride = indexes.size();
   index.entries.clear();
-  for (auto &[rowid, row] : rows) {
-    row.keys.resize(indexes.size());
-    std::string key;
-    bool included = false;
-    JET_ERR err = EntryKey(index, rowid, row, &key, &included);
-    if (err < 0 || (included && index.IsUnique() && index.entries.count(key)))
-      return index.IsPrimary() ? JET_errPrimaryIndexCorrupted : JET_errSecondaryIndexCorrupted;
-    row.keys[position] = std::nullopt;
-    if (included) {
-      index.entries.emplace(key, rowid);
-      row.keys[position] = std::move(key);
-    }
+  index.entries.reserve(rowids_.size());
+  std::vector<std::string> keys(rowids_.size());
+  std::vector<bool> included(rowids_.size());
+  size_t total = 0;
+  for (size_t row = 0; row < rowids_.size(); ++row) {
+    bool in = false;
+    JET_ERR err = EntryKey(index, rowids_[row], &values_[row * columns.size()], &keys[row], &in);
+    if (err < 0) return index.IsPrimary() ? JET_errPrimaryIndexCorrupted : JET_errSecondaryIndexCorrupted;
+    included[row] = in;
+    total += in ? keys[row].size() : 0;
   }
+  // One block for all the keys.
+  std::string block;
+  block.reserve(total);
+  for (size_t row = 0; row < rowids_.size(); ++row)
+    if (included[row]) block += keys[row];
+  std::string_view kept = storage_->Keep(std::move(block));
+  size_t offset = 0;
+  for (size_t row = 0; row < rowids_.size(); ++row) {
+    keys_[row * stride + position] = std::nullopt;
+    if (!included[row]) continue;
+    std::string_view key = kept.substr(offset, keys[row].size());
+    offset += keys[row].size();
+    keys_[row * stride + position] = key;
+    index.entries.push_back(IndexEntry{key, rowids_[row]});
+  }
+  std::sort(index.entries.begin(), index.entries.end(),
+            [](const IndexEntry &a, const IndexEntry &b) { return a.key < b.key; });
+  for (size_t i = 1; i < index.entries.size(); ++i)
+    if (index.entries[i - 1].key == index.entries[i].key)
+      return index.IsPrimary() ? JET_errPrimaryIndexCorrupted : JET_errSecondaryIndexCorrupted;
   return JET_errSuccess;
 }
 
