@@ -7,6 +7,16 @@ using jettest::Store;
 using jettest::TempDir;
 using Records = std::vector<std::pair<std::string, std::string>>;
 
+// The documented 32-bit layouts, which the system's ESENT.DLL checks through cbStruct.
+static_assert(sizeof(JET_COLUMNDEF) == 28, "JET_COLUMNDEF");
+static_assert(sizeof(JET_COLUMNCREATE) == 40, "JET_COLUMNCREATE");
+static_assert(sizeof(JET_INDEXCREATE) == 48, "JET_INDEXCREATE");
+static_assert(sizeof(JET_TABLECREATE) == 48, "JET_TABLECREATE");
+static_assert(sizeof(JET_SETCOLUMN) == 28, "JET_SETCOLUMN");
+static_assert(sizeof(JET_RETINFO) == 16, "JET_RETINFO");
+static_assert(sizeof(JET_INSTANCE) == 4 && sizeof(JET_SESID) == 4 && sizeof(JET_TABLEID) == 4,
+              "handles are pointer-sized");
+
 class JetTable : public ::testing::Test {
  protected:
   void SetUp() override {
