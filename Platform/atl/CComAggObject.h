@@ -38,8 +38,10 @@ public:
 
     HRESULT FinalConstruct() { return m_contained.FinalConstruct(); }
     void FinalRelease() { m_contained.FinalRelease(); }
-    void InternalFinalConstructAddRef() { m_contained.InternalFinalConstructAddRef(); }
-    void InternalFinalConstructRelease() { m_contained.InternalFinalConstructRelease(); }
+    // The inner object's count lives in this object (the contained object's field holds the
+    // outer object), so this object protects the construction itself.
+    void InternalFinalConstructAddRef() { this->InternalAddRef(); }
+    void InternalFinalConstructRelease() { this->InternalRelease(); }
 
     STDMETHOD_(ULONG, AddRef)() override { return this->InternalAddRef(); }
     STDMETHOD_(ULONG, Release)() override {
