@@ -2,13 +2,17 @@
 #
 #   corv_add_idl(TARGET IDL [PROXY])
 #       Compiles IDL into ${CMAKE_CURRENT_BINARY_DIR}/idl/: NAME.h (the C/C++ header), NAME.tlb
-#       (the type library), NAME_i.c (the GUIDs) and, with PROXY, NAME_p.c and dlldata.c (stubless
-#       -Oicf proxies/stubs and their DLL tables; compile them into a merged proxy/stub with
-#       REGISTER_PROXY_DLL and ENTRY_PREFIX=Prx, and link rpcrt4). NAME is the IDL file's name
-#       without extension. The C sources are added to TARGET and the output folder to its public
-#       include path, which windres sees as well, so a resource script can embed the type library
-#       as `1 TYPELIB "NAME.tlb"`. NAME_TLB is set in the caller's scope to the type library's
+#       (the type library), NAME_i.c (the GUIDs) and, with PROXY, NAME_p.c and NAME_dlldata.c
+#       (stubless -Oicf proxies/stubs and their DLL tables, which export GetProxyDllInfo and the
+#       Prx... entry points when TARGET defines REGISTER_PROXY_DLL and ENTRY_PREFIX=Prx; rpcrt4
+#       is linked). NAME is the IDL file's name without extension; call it once per IDL file in a
+#       directory (several targets can share one call through a small library, as the tests do).
+#       The C sources are added to TARGET and the output folder to its public include path,
+#       which windres sees as well, so a resource script can embed the type library as
+#       `1 TYPELIB "NAME.tlb"`. NAME_TLB is set in the caller's scope to the type library's
 #       path: give it as OBJECT_DEPENDS to that resource script so a changed IDL rebuilds it.
+#       widl 7.0 writes a wrong library id into the type library when a dispinterface is
+#       declared inside the library block: declare dispinterfaces before it.
 #
 # The standard IDL files come from Wine's development package (MinGW ships none), and the
 # library path lets `importlib("stdole2.tlb")` resolve.
@@ -32,14 +36,16 @@ function(corv_add_idl target idl)
     COMMAND ${widl} -u -o ${out}/${name}_i.c ${idl_path})
   set(sources ${out}/${name}.h ${out}/${name}_i.c)
   if(A_PROXY)
-    list(APPEND outputs ${out}/${name}_p.c ${out}/dlldata.c)
+    list(APPEND outputs ${out}/${name}_p.c ${out}/${name}_dlldata.c)
     list(APPEND commands
       COMMAND ${widl} -p -Oicf -o ${out}/${name}_p.c ${idl_path}
-      COMMAND ${widl} --dlldata-only -o ${out}/dlldata.c ${name})
-    list(APPEND sources ${out}/${name}_p.c ${out}/dlldata.c)
+      COMMAND ${widl} --dlldata-only -o ${out}/${name}_dlldata.c ${name})
+    list(APPEND sources ${out}/${name}_p.c ${out}/${name}_dlldata.c)
     # MinGW declares the IUnknown proxy helpers of rpcrt4 for C++ only.
     set_source_files_properties(${out}/${name}_p.c PROPERTIES
       COMPILE_OPTIONS "-include;${CMAKE_SOURCE_DIR}/cmake/widl-proxy-prelude.h")
+    # Stubs of interfaces derived from IDispatch delegate to their base's stub.
+    set_source_files_properties(${out}/${name}_dlldata.c PROPERTIES COMPILE_DEFINITIONS PROXY_DELEGATION)
     target_link_libraries(${target} PRIVATE rpcrt4)
   endif()
 

@@ -1,12 +1,14 @@
-// ATL's class factory: creates objects through the creator function it is given.
+// ATL's class factory: creates objects through the creator function it is given. One class
+// object serves every apartment of the process, so its count is kept with interlocked operations.
 #pragma once
 
 #include "CAtlModule.h"
+#include "CComMultiThreadModel.h"
 #include "CComObjectRootEx.h"
 
 namespace ATL {
 
-class CComClassFactory : public IClassFactory, public CComObjectRootEx<CComSingleThreadModel> {
+class CComClassFactory : public IClassFactory, public CComObjectRootEx<CComMultiThreadModel> {
 public:
     BEGIN_COM_MAP(CComClassFactory)
     COM_INTERFACE_ENTRY(IClassFactory)

@@ -91,11 +91,6 @@ public:                                                                         
         static const ATL::_ATL_INTMAP_ENTRY _entries[] = {
 #define COM_INTERFACE_ENTRY(x) {&__uuidof(x), offsetofclass(x, _ComMapClass)},
 #define COM_INTERFACE_ENTRY_IID(iid, x) {&(iid), offsetofclass(x, _ComMapClass)},
-// x reached through its base x2, for an interface that several bases derive from (IDispatch).
-#define COM_INTERFACE_ENTRY2(x, x2) \
-    {&__uuidof(x), reinterpret_cast<DWORD_PTR>(static_cast<x*>(static_cast<x2*>(reinterpret_cast<_ComMapClass*>(8)))) - 8},
-#define COM_INTERFACE_ENTRY2_IID(iid, x, x2) \
-    {&(iid), reinterpret_cast<DWORD_PTR>(static_cast<x*>(static_cast<x2*>(reinterpret_cast<_ComMapClass*>(8)))) - 8},
 #define END_COM_MAP()                                                     \
     {nullptr, 0}};                                                        \
         return _entries;                                                  \

@@ -122,16 +122,6 @@ public:
     LONG SetDWORDValue(LPCTSTR pszValueName, DWORD dwValue) noexcept {
         return ::RegSetValueEx(m_hKey, pszValueName, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dwValue), sizeof(DWORD));
     }
-    LONG QueryBinaryValue(LPCTSTR pszValueName, void* pValue, ULONG* pnBytes) const noexcept {
-        DWORD dwType = 0;
-        LONG lRes = ::RegQueryValueEx(m_hKey, pszValueName, nullptr, &dwType, static_cast<LPBYTE>(pValue), pnBytes);
-        if (lRes != ERROR_SUCCESS) return lRes;
-        return dwType == REG_BINARY ? ERROR_SUCCESS : ERROR_INVALID_DATA;
-    }
-    LONG SetBinaryValue(LPCTSTR pszValueName, const void* pValue, ULONG nBytes) noexcept {
-        return ::RegSetValueEx(m_hKey, pszValueName, 0, REG_BINARY, static_cast<const BYTE*>(pValue), nBytes);
-    }
-
     LONG DeleteValue(LPCTSTR lpszValue) noexcept { return ::RegDeleteValue(m_hKey, lpszValue); }
     LONG DeleteSubKey(LPCTSTR lpszSubKey) noexcept { return ::RegDeleteKey(m_hKey, lpszSubKey); }
     // Deletes a subkey with everything below it.

@@ -65,6 +65,18 @@ TEST(AtlLocalServer, RegistrationTokensWriteAndRemoveEveryKey) {
     EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, L"AppID"));
 }
 
+TEST(AtlLocalServer, PerUserTokensUseTheUsersClasses) {
+    const std::wstring userClsid = std::wstring(L"Software\\Classes\\") + kClsidKey;
+    ASSERT_EQ(0u, RunServer(L"-RegServerPerUser"));
+    EXPECT_EQ(ServerPath(), StringValue(HKEY_CURRENT_USER, userClsid + L"\\LocalServer32"));
+    EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, L"Software\\Classes\\CorvAtl.TestServer"));
+    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, kClsidKey));
+    ASSERT_EQ(0u, RunServer(L"/unregserverperuser"));
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, userClsid));
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, L"Software\\Classes\\CorvAtl.TestServer"));
+    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, std::wstring(L"TypeLib\\") + kLibId));
+}
+
 class AtlLocalServerRunning : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_EQ(0u, RunServer(L"-RegServer")); }

@@ -4,6 +4,7 @@
 #include <atlwin.h>
 #include <gtest/gtest.h>
 #include <functional>
+#include <commctrl.h>
 #include <thread>
 #include "AtlWindowTestResource.h"
 
@@ -125,6 +126,8 @@ public:
     MESSAGE_HANDLER(WM_ICONERASEBKGND, OnIconEraseBackground)
     MESSAGE_HANDLER(WM_TIMER, OnWatchdog)
     COMMAND_ID_HANDLER(IDC_TEST_HANDLED, OnHandled)
+    COMMAND_HANDLER(IDC_TEST_EDIT, EN_CHANGE, OnEditChange)
+    NOTIFY_HANDLER(IDC_TEST_EDIT, NM_CLICK, OnEditClick)
     END_MSG_MAP()
 
     LRESULT OnInitDialog(UINT, WPARAM, LPARAM, BOOL&) {
@@ -156,6 +159,11 @@ public:
         ++handled;
         return 0;
     }
+    LRESULT OnEditChange(WORD, WORD, HWND, BOOL&) {
+        ++editChanges;
+        return 0;
+    }
+    LRESULT OnEditClick(int, LPNMHDR, BOOL&) { return 77; }
     void Next(UINT step) { PostMessage(WM_STEP, step + 1); }
 
     std::vector<std::function<void(CTestDialog&, UINT)>> steps;
@@ -163,6 +171,7 @@ public:
     POINT centreAtInit = {0, 0};
     bool handleCommand3 = true;
     int handled = 0;
+    int editChanges = 0;
     int iconErases = 0;
 };
 
@@ -211,10 +220,14 @@ TEST_F(AtlDialog, EndsWithEveryUnhandledCommandIdFromOneToSeven) {
 TEST_F(AtlDialog, KeepsRunningForHandledAndOtherCommands) {
     CTestDialog dlg;
     bool aliveAfterCommands = false;
-    dlg.steps.push_back([](CTestDialog& d, UINT step) {
-        d.PostMessage(WM_COMMAND, MAKEWPARAM(IDC_TEST_HANDLED, BN_CLICKED));        // the class handles 3
-        d.PostMessage(WM_COMMAND, MAKEWPARAM(IDC_TEST_OTHER, BN_CLICKED));          // 8 is outside 1-7
-        d.PostMessage(WM_COMMAND, MAKEWPARAM(IDC_TEST_EDIT, EN_CHANGE), 0);         // not a click
+    LRESULT notifyResult = 0;
+    dlg.steps.push_back([&](CTestDialog& d, UINT step) {
+        d.PostMessage(WM_COMMAND, MAKEWPARAM(IDC_TEST_HANDLED, BN_CLICKED));  // the class handles 3
+        d.PostMessage(WM_COMMAND, MAKEWPARAM(IDC_TEST_OTHER, BN_CLICKED));    // 8 is outside 1-7
+        d.PostMessage(WM_COMMAND, MAKEWPARAM(IDC_TEST_EDIT, EN_SETFOCUS));    // not a click
+        d.PostMessage(WM_COMMAND, MAKEWPARAM(IDC_TEST_EDIT, EN_CHANGE));      // handled by its code
+        NMHDR nm = {d.GetDlgItem(IDC_TEST_EDIT), IDC_TEST_EDIT, static_cast<UINT>(NM_CLICK)};
+        notifyResult = d.SendMessage(WM_NOTIFY, IDC_TEST_EDIT, reinterpret_cast<LPARAM>(&nm));
         d.Next(step);
     });
     dlg.steps.push_back([&](CTestDialog& d, UINT) {
@@ -224,6 +237,8 @@ TEST_F(AtlDialog, KeepsRunningForHandledAndOtherCommands) {
     EXPECT_EQ(IDNO, dlg.DoModal(m_owner));
     EXPECT_TRUE(aliveAfterCommands);
     EXPECT_EQ(1, dlg.handled);
+    EXPECT_EQ(1, dlg.editChanges);
+    EXPECT_EQ(77, notifyResult);  // a handled notification's result reaches the sender
 }
 
 TEST_F(AtlDialog, DrawsItsIconWhenMinimised) {
