@@ -90,13 +90,16 @@ public:
     // Registers the class objects, available at once, and starts the shutdown monitor.
     HRESULT PreMessageLoop(int /*nShowCmd*/) {
         HRESULT hr = static_cast<T*>(this)->RegisterClassObjects(CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE);
-        if (FAILED(hr)) return hr;
+        if (FAILED(hr)) {
+            static_cast<T*>(this)->RevokeClassObjects();
+            return hr;
+        }
         if (hr == S_FALSE) {
             m_bDelayShutdown = false;
             return S_OK;
         }
         if (m_bDelayShutdown && !StartMonitor()) {
-            AtlComModuleRevokeClassObjects();
+            static_cast<T*>(this)->RevokeClassObjects();
             return E_FAIL;
         }
         return S_OK;
@@ -112,6 +115,10 @@ public:
     // to a new process rather than to one that is ending.
     HRESULT PostMessageLoop() {
         HRESULT hr = static_cast<T*>(this)->RevokeClassObjects();
+        if (m_hEventShutdown) {
+            ::CloseHandle(m_hEventShutdown);
+            m_hEventShutdown = nullptr;
+        }
         if (m_bDelayShutdown) ::Sleep(m_dwPause);
         return hr;
     }
@@ -121,11 +128,11 @@ public:
     }
     HRESULT RevokeClassObjects() { return AtlComModuleRevokeClassObjects(); }
 
-    // Waits for the shutdown event (set when the lock count reaches 0), then ends the loop.
+    // Waits for the shutdown event (set when the lock count reaches 0), then ends the loop. The
+    // main thread, which alone sets the event (objects and locks come and go in its apartment),
+    // closes it after the loop, so the event is never set after it is closed.
     void MonitorShutdown() {
         ::WaitForSingleObject(m_hEventShutdown, INFINITE);
-        ::CloseHandle(m_hEventShutdown);
-        m_hEventShutdown = nullptr;
         ::PostThreadMessage(m_dwMainThreadID, WM_QUIT, 0, 0);
     }
     bool StartMonitor() {

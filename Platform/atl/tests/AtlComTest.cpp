@@ -347,6 +347,55 @@ TEST(AtlCom, FailedFinalConstructFailsCreationAndLeavesNothing) {
     EXPECT_TRUE(NewObject());  // the next one succeeds
 }
 
+// A class of this program (which has no module object and no type library of its own) on the
+// test DLL's interface: IDispatch finds the registered type library.
+class ATL_NO_VTABLE CLocalObject
+    : public CComObjectRootEx<CComSingleThreadModel>,
+      public IDispatchImpl<IAtlTestObject, &IID_IAtlTestObject, &LIBID_CorvAtlTestLib, 1, 0> {
+public:
+    BEGIN_COM_MAP(CLocalObject)
+    COM_INTERFACE_ENTRY(IAtlTestObject)
+    COM_INTERFACE_ENTRY(IDispatch)
+    END_COM_MAP()
+
+    HRESULT FinalConstruct() {
+        ++constructed;
+        return S_OK;
+    }
+    void FinalRelease() { ++released; }
+    STDMETHOD(Add)(LONG a, LONG b, LONG* pResult) override {
+        *pResult = a * 10 + b;
+        return S_OK;
+    }
+    STDMETHOD(get_Name)(BSTR*) override { return E_NOTIMPL; }
+    STDMETHOD(put_Name)(BSTR) override { return E_NOTIMPL; }
+    STDMETHOD(Fail)(BSTR) override { return E_NOTIMPL; }
+    STDMETHOD(FailNextConstruct)(LONG) override { return E_NOTIMPL; }
+
+    static int constructed, released;
+};
+int CLocalObject::constructed = 0;
+int CLocalObject::released = 0;
+
+TEST(AtlCom, ObjectOfAnotherModuleDispatchesThroughTheRegisteredTypeLibrary) {
+    CComObject<CLocalObject>* pObject = nullptr;
+    ASSERT_EQ(S_OK, CComObject<CLocalObject>::CreateInstance(&pObject));
+    EXPECT_EQ(1, CLocalObject::constructed);
+    {
+        CComPtr<IDispatch> disp(pObject);
+        VARIANT args[2];
+        args[0].vt = VT_I4;
+        args[0].lVal = 2;
+        args[1].vt = VT_I4;
+        args[1].lVal = 4;
+        DISPPARAMS params = {args, nullptr, 2, 0};
+        CComVariant result;
+        ASSERT_EQ(S_OK, InvokeByName(disp, L"Add", DISPATCH_METHOD, &params, &result));
+        EXPECT_EQ(42, result.lVal);
+    }
+    EXPECT_EQ(1, CLocalObject::released);
+}
+
 TEST(AtlCom, RegistrationWritesAndUnregistrationRemovesEveryKey) {
     TestDll dll;
     ASSERT_TRUE(dll.Handle());
