@@ -13,9 +13,13 @@
 
 #include "RegistrySandbox.h"
 #include "RzUtils.h"
+#include "LogText.h"
 #include "TestFolder.h"
 
 namespace {
+
+using corvtest::Lines;
+using corvtest::ReadFile;
 
 using corvtest::ScratchFolder;
 
@@ -53,23 +57,6 @@ void Finish(const Handle& process) {
 
 void RunWriter(const std::string& args, const std::string& folder = corvtest::ProgramFolder()) {
     Finish(StartWriter(args, folder));
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// The file's lines, split at CR LF; the file must end with one.
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
-        lines.push_back(text.substr(start, end - start));
-    EXPECT_EQ(start, text.size()) << "unfinished last line";
-    return lines;
 }
 
 struct ParsedLog {

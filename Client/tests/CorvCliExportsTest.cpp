@@ -9,9 +9,13 @@
 
 #include "RegistrySandbox.h"
 #include "RzUtils.h"
+#include "LogText.h"
 #include "TestFolder.h"
 
 namespace {
+
+using corvtest::Lines;
+using corvtest::ReadFile;
 
 using corvtest::ScratchFolder;
 
@@ -170,13 +174,6 @@ TEST_F(Exports, ProductUrlAndWritabilityHelpers) {
     EXPECT_TRUE(UserCanWriteHKLM());
     machine.SetString("ZEPLaunchCMD", corvtest::ProgramFolder() + "\\RzLaunch.exe");
     EXPECT_TRUE(UserCanWriteInstallDir());
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 TEST_F(Exports, Logging) {

@@ -11,9 +11,13 @@
 #include <vector>
 
 #include "RegistrySandbox.h"
+#include "LogText.h"
 #include "TestFolder.h"
 
 namespace {
+
+using corvtest::Lines;
+using corvtest::ReadFile;
 
 using corvtest::ScratchFolder;
 
@@ -70,22 +74,6 @@ TEST(FormatErrorMsg, SystemText) {
     LocalFree(system);
     RzUtilsFormatErrorMsg(0xE0001234, &message);  // no system text
     EXPECT_STREQ(message, " error = -536866252: ");
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
-        lines.push_back(text.substr(start, end - start));
-    EXPECT_EQ(start, text.size()) << "the file ends in an unfinished line";
-    return lines;
 }
 
 const char kLinePattern[] = R"(\d{5} \d{5} \d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2}\.\d{3}  )";
