@@ -1,0 +1,62 @@
+# IDL compilation with widl (the MinGW-w64 build of Wine's IDL compiler).
+#
+#   corv_add_idl(TARGET IDL [PROXY])
+#       Compiles IDL into ${CMAKE_CURRENT_BINARY_DIR}/idl/: NAME.h (the C/C++ header), NAME.tlb
+#       (the type library), NAME_i.c (the GUIDs) and, with PROXY, NAME_p.c and dlldata.c (stubless
+#       -Oicf proxies/stubs and their DLL tables; compile them into a merged proxy/stub with
+#       REGISTER_PROXY_DLL and ENTRY_PREFIX=Prx, and link rpcrt4). NAME is the IDL file's name
+#       without extension. The C sources are added to TARGET and the output folder to its public
+#       include path, which windres sees as well, so a resource script can embed the type library
+#       as `1 TYPELIB "NAME.tlb"`. NAME_TLB is set in the caller's scope to the type library's
+#       path: give it as OBJECT_DEPENDS to that resource script so a changed IDL rebuilds it.
+#
+# The standard IDL files come from Wine's development package (MinGW ships none), and the
+# library path lets `importlib("stdole2.tlb")` resolve.
+set(CORV_WIDL_FLAGS
+  -I/usr/include/wine/wine/windows
+  -L/usr/lib/i386-linux-gnu/wine/i386-windows
+  --win32)
+
+function(corv_add_idl target idl)
+  cmake_parse_arguments(A "PROXY" "" "" ${ARGN})
+  get_filename_component(idl_path ${idl} ABSOLUTE)
+  get_filename_component(idl_dir ${idl_path} DIRECTORY)
+  get_filename_component(name ${idl} NAME_WE)
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/idl)
+  set(widl ${CORV_PYTHON} ${CMAKE_SOURCE_DIR}/cmake/widl.py ${CORV_WIDL} ${CORV_WIDL_FLAGS} -I${idl_dir})
+
+  set(outputs ${out}/${name}.h ${out}/${name}.tlb ${out}/${name}_i.c)
+  set(commands
+    COMMAND ${widl} -h -o ${out}/${name}.h ${idl_path}
+    COMMAND ${widl} -t -o ${out}/${name}.tlb ${idl_path}
+    COMMAND ${widl} -u -o ${out}/${name}_i.c ${idl_path})
+  set(sources ${out}/${name}.h ${out}/${name}_i.c)
+  if(A_PROXY)
+    list(APPEND outputs ${out}/${name}_p.c ${out}/dlldata.c)
+    list(APPEND commands
+      COMMAND ${widl} -p -Oicf -o ${out}/${name}_p.c ${idl_path}
+      COMMAND ${widl} --dlldata-only -o ${out}/dlldata.c ${name})
+    list(APPEND sources ${out}/${name}_p.c ${out}/dlldata.c)
+    # MinGW declares the IUnknown proxy helpers of rpcrt4 for C++ only.
+    set_source_files_properties(${out}/${name}_p.c PROPERTIES
+      COMPILE_OPTIONS "-include;${CMAKE_SOURCE_DIR}/cmake/widl-proxy-prelude.h")
+    target_link_libraries(${target} PRIVATE rpcrt4)
+  endif()
+
+  add_custom_command(OUTPUT ${outputs}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${out}
+    ${commands}
+    DEPENDS ${idl_path} ${CMAKE_SOURCE_DIR}/cmake/widl.py
+    COMMENT "widl ${name}.idl"
+    VERBATIM)
+  # Generated code is not ours to keep warning-free.
+  set_source_files_properties(${sources} PROPERTIES GENERATED TRUE)
+  foreach(src ${sources})
+    if(src MATCHES "\\.c$")
+      set_property(SOURCE ${src} APPEND PROPERTY COMPILE_OPTIONS -w)
+    endif()
+  endforeach()
+  target_sources(${target} PRIVATE ${sources})
+  target_include_directories(${target} PUBLIC ${out})
+  set(${name}_TLB ${out}/${name}.tlb PARENT_SCOPE)
+endfunction()
