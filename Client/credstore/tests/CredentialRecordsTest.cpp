@@ -11,6 +11,8 @@ using storetest::ScratchFolder;
 
 namespace {
 
+const bool kLogsToScratchFile = storetest::LogToScratchFile();
+
 // A store of its own: a scratch application-data folder and a store-change tick of its own.
 struct TestStore {
     ScratchFolder folder;

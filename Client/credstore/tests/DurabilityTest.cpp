@@ -20,6 +20,8 @@ using storetest::SessionMapping;
 
 namespace {
 
+const bool kLogsToScratchFile = storetest::LogToScratchFile();
+
 const int kRecords = 8;
 const int kRounds = 30;
 

@@ -97,6 +97,7 @@ int Writer(char** argv) {
 
 int main(int argc, char** argv) {
     if (argc < 2) return 1;
+    storetest::LogToScratchFile();
     std::string verb = argv[1];
     if (verb == "insert" && argc == 6) return Insert(argv);
     if (verb == "hold" && argc == 5) return Hold(argv);

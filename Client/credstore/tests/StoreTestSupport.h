@@ -15,6 +15,7 @@
 #include "CMSESE.h"
 #include "CMSESException.h"
 #include "RecordBuffer.h"
+#include "RzUtils.h"
 
 namespace storetest {
 
@@ -25,6 +26,15 @@ inline std::string UniqueName(const char* stem) {
               InterlockedIncrement(&counter));
     name[sizeof name - 1] = 0;
     return name;
+}
+
+// The layer's log lines (failure paths are tested on purpose) go to a file of the temporary folder
+// instead of the profile's client log.
+inline bool LogToScratchFile() {
+    char base[MAX_PATH];
+    GetTempPathA(MAX_PATH, base);
+    RzUtilsStartLogging((std::string(base) + "corvcredstore-tests.log").c_str());
+    return true;
 }
 
 inline void RemoveTree(const std::string& folder) {
