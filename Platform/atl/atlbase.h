@@ -10,6 +10,7 @@
 #include "CComQIPtr.h"
 #include "CComSingleThreadModel.h"
 #include "CComVariant.h"
+#include "CHandle.h"
 #include "CRegKey.h"
 
 // As in ATL, code sees the ATL names without qualification unless it opts out.

@@ -1,0 +1,212 @@
+#include "CredentialRecords.h"
+
+#include <utility>
+#include <vector>
+
+#include "CMSESException.h"
+#include "RzUtils.h"
+
+namespace {
+
+const CorvLogLevel kLogFailure = 0x00000001;
+
+CStringA KeyText(BSTR key) { return CStringA(key ? key : L""); }
+
+}  // namespace
+
+bool CredentialRecords::SetKeyLength(long keyLength) {
+    if (!IsStorableKeyLength(keyLength)) return false;
+    m_keyLength = keyLength;
+    return true;
+}
+
+void CredentialRecords::PointAtTick() {
+    if (m_store) m_store->SetChangeStampPointer(m_tick);
+}
+
+CComBSTR CredentialRecords::RecordBufferOf(const CStringA& key, BSTR value, long valueLength) const {
+    long available = value ? static_cast<long>(SysStringLen(value)) : 0;
+    long take = valueLength <= 0 ? 0 : valueLength < available ? valueLength : available;
+    CStringA valueText = take > 0 ? CStringA(value, static_cast<int>(take)) : CStringA();
+    CComBSTR buffer;
+    buffer.Attach(BuildRecordBuffer(key, valueText, m_keyLength).AllocSysString());
+    return buffer;
+}
+
+bool CredentialRecords::IsWritableKey(const CStringA& key) const {
+    return !TrimRecordKey(key).IsEmpty() && key.GetLength() <= m_keyLength;
+}
+
+void CredentialRecords::TakeCurrentKey(const CComBSTR& recordBuffer) {
+    if (!recordBuffer.m_str) return;
+    SplitRecordBuffer(CStringA(recordBuffer.m_str), m_keyLength, &m_currentKey, nullptr);
+}
+
+HRESULT CredentialRecords::PrivInsertRecord(BSTR key, BSTR value, long valueLength, long* status) {
+    long result = -1;
+    try {
+        PointAtTick();
+        CStringA keyText = KeyText(key);
+        if (m_store && IsWritableKey(keyText)) {
+            CComBSTR buffer = RecordBufferOf(keyText, value, valueLength);
+            if (buffer.m_str) result = m_store->Insert(keyText, buffer);
+        }
+    } catch (const std::exception&) {
+        result = -1;
+    }
+    if (status) *status = result;
+    return S_OK;
+}
+
+HRESULT CredentialRecords::PrivReplaceRecord(BSTR key, BSTR value, long valueLength, long* status) {
+    long result = kRecordNotFoundStatus;
+    try {
+        PointAtTick();
+        CStringA keyText = KeyText(key);
+        if (m_store && !TrimRecordKey(keyText).IsEmpty()) {
+            result = -1;
+            if (IsWritableKey(keyText)) {
+                CComBSTR buffer = RecordBufferOf(keyText, value, valueLength);
+                CComBSTR previous;
+                if (buffer.m_str) result = m_store->Replace(keyText, buffer, false, &previous);
+                TakeCurrentKey(previous);
+            }
+        }
+    } catch (const std::exception&) {
+        result = -1;
+    }
+    if (status) *status = result;
+    return S_OK;
+}
+
+HRESULT CredentialRecords::WriteRecord(BSTR key, BSTR value, long valueLength, long* status) {
+    long result = -1;
+    try {
+        PointAtTick();
+        CStringA keyText = KeyText(key);
+        if (m_store && IsWritableKey(keyText)) {
+            CComBSTR buffer = RecordBufferOf(keyText, value, valueLength);
+            CComBSTR previous;
+            if (buffer.m_str) result = m_store->Replace(keyText, buffer, true, &previous);
+            TakeCurrentKey(previous);
+        }
+    } catch (const std::exception&) {
+        result = -1;
+    }
+    if (status) *status = result;
+    return S_OK;
+}
+
+HRESULT CredentialRecords::PrivDeleteRecord(BSTR key, long* status) {
+    long result = 1;
+    try {
+        PointAtTick();
+        if (m_store) result = m_store->Delete(KeyText(key));
+    } catch (const std::exception&) {
+        result = 1;
+    }
+    if (status) *status = result;
+    return S_OK;
+}
+
+HRESULT CredentialRecords::PrivLookupRecord(BSTR key, BSTR* value, long* status) {
+    if (!value || !status) return E_POINTER;
+    *status = kRecordNotFoundStatus;
+    try {
+        PointAtTick();
+        if (!m_store) return S_OK;
+        CComBSTR record = m_store->GetEqual(PadRecordKey(KeyText(key), m_keyLength));
+        if (!record.m_str) return S_OK;
+        CStringA keyPart, valuePart;
+        SplitRecordBuffer(CStringA(record.m_str), m_keyLength, &keyPart, &valuePart);
+        BSTR result = valuePart.AllocSysString();
+        if (!result) return S_OK;
+        *value = result;
+        m_currentKey = keyPart;
+        *status = 0;
+    } catch (const std::exception&) {
+        // Not found.
+    }
+    return S_OK;
+}
+
+int CredentialRecords::OpenSSODB(char ssoOption, CStringA* databasePath) {
+    if (ssoOption == 'D' || !m_store) return 0;
+    auto guard = m_store->Guard();
+    PointAtTick();
+    CStringA path = databasePath ? *databasePath : CStringA();
+    if (path.IsEmpty()) path = m_store->DefaultDatabasePath();
+    if (databasePath) *databasePath = path;
+    m_store->SetConversionPath(path);
+
+    if (m_store->Refresh(true) == 2) {
+        RzUtilsLog(kLogFailure, "CEFS::OpenSSODB failed, Older non ESE db detected = %ld ",
+                   static_cast<long>(m_store->LastResult()));
+        return 2;
+    }
+    if (!m_store->IndexRepairDone()) {
+        m_store->SetIndexRepairDone();
+        RepairRecordIndex();
+    }
+    return 0;
+}
+
+int CredentialRecords::CountRecords() {
+    if (!m_store) return 0;
+    auto guard = m_store->Guard();
+    PointAtTick();
+    int count = 0;
+    for (CComBSTR key = m_store->MoveFirst(); key.m_str; key = m_store->MoveNext()) ++count;
+    m_currentKey.Empty();
+    return count;
+}
+
+HRESULT CredentialRecords::RepairRecordIndex() {
+    if (!m_store) return S_OK;
+    auto guard = m_store->Guard();
+    try {
+        m_store->Lock();
+        if (m_store->Open() != 0) {
+            m_store->Close();
+            m_store->Unlock();
+            return S_OK;
+        }
+        int count = CountRecords();
+
+        m_store->SetBatch(false);
+        std::vector<std::pair<CComBSTR, CComBSTR>> records;
+        CComBSTR record;
+        for (CComBSTR key = m_store->MoveFirst(&record); key.m_str && static_cast<int>(records.size()) < count;
+             key = m_store->MoveNext(&record)) {
+            records.emplace_back(std::move(key), std::move(record));
+        }
+        std::vector<size_t> unreachable;
+        for (size_t i = 0; i < records.size(); ++i) {
+            if (!m_store->RecordExists(CStringA(records[i].first.m_str))) unreachable.push_back(i);
+        }
+
+        m_store->SetBatch(true);
+        for (size_t i : unreachable) {
+            CStringA key(records[i].first.m_str);
+            int walked = 0;
+            for (CComBSTR name = m_store->MoveFirst(); name.m_str && walked < count; name = m_store->MoveNext(), ++walked) {
+                if (CStringA(name.m_str).CompareNoCase(key) != 0) continue;
+                m_store->DeleteCurrent();
+                m_store->Insert(key, records[i].second);
+                break;
+            }
+        }
+        m_store->SetBatch(false);
+        m_store->EndBatch();
+    } catch (const CMSESException&) {
+        m_store->SetBatch(false);
+        m_store->Close();
+        m_store->Unlock();
+    }
+    return S_OK;
+}
+
+HRESULT CredentialRecords::DisconnectESE() {
+    if (m_store) m_store->Close();
+    return S_OK;
+}

@@ -1,0 +1,90 @@
+// The record-level side of the credential manager: what CEFS does with the credential database,
+// over the process's CMSESE. Each CEFS object owns one CredentialRecords, which keeps the object's
+// key length, its current key and the address of the store-change tick in the object's view of
+// the session mapping. CEFS forwards to it one-to-one outside agent mode:
+//
+//   IEFSPriv::PrivInsertRecord(key, value, length, status)  -> PrivInsertRecord
+//   IEFSPriv::PrivReplaceRecord(key, value, length, status) -> PrivReplaceRecord
+//   IEFSPriv::PrivDeleteRecord(key, status)                 -> PrivDeleteRecord
+//   IEFSPriv::PrivLookupRecord(key, value, status)          -> PrivLookupRecord
+//   CEFS::OpenSSODB()          -> OpenSSODB(object's SSO option, &object's database path)
+//   CEFS::CountRecords()       -> CountRecords
+//   CEFS::RepairRecordIndex()  -> RepairRecordIndex
+//   IEFS::DisconnectESE()      -> DisconnectESE (also in agent mode: it is never forwarded)
+//   WriteSiteRecord and the last-login and lockout record writers: their look-up, delete and
+//       insert steps are one call of WriteRecord, so a failed write keeps the old record
+//   SSOInit's KeyLen           -> SetKeyLength; false means the argument is refused
+//   the object's current key   -> CurrentKey / SetCurrentKey
+//   the session mapping, once mapped -> SetStoreChangeTick(view + kStoreChangeTickOffset)
+//   the first CEFS of the process creates the CMSESE (and runs its LoadEseLibrary) and gives it
+//   to every object's CredentialRecords; the last one destroys it.
+//
+// In agent mode CEFS hands the four IEFSPriv record methods to its agent's methods of the same
+// names instead; PrivReplaceRecord included, so that a replacement stays one transaction (in the
+// agent's process). A record writer in agent mode calls the agent's PrivReplaceRecord and, when it
+// reports kRecordNotFoundStatus, the agent's PrivInsertRecord.
+//
+// Statuses are those of the interface: 0 done; kRecordNotFoundStatus (SSOERR_SITE_NOT_FOUND) for a
+// key without a record; -1 (or -1403) for an insert the store refused, 1 for a delete that found
+// nothing or failed. Every method returns S_OK except PrivLookupRecord's E_POINTER.
+#pragma once
+
+#include <windows.h>
+#include <oleauto.h>
+
+#include <atlstr.h>
+
+#include "CMSESE.h"
+#include "RecordBuffer.h"
+
+class CredentialRecords {
+public:
+    explicit CredentialRecords(CMSESE* store = nullptr) : m_store(store) {}
+
+    void SetStore(CMSESE* store) { m_store = store; }
+    CMSESE* Store() const { return m_store; }
+    void SetStoreChangeTick(volatile DWORD* tick) { m_tick = tick; }
+
+    long KeyLength() const { return m_keyLength; }
+    // Refuses (false, nothing changed) a length the store cannot split its records at.
+    bool SetKeyLength(long keyLength);
+
+    const CStringA& CurrentKey() const { return m_currentKey; }
+    void SetCurrentKey(const CStringA& key) { m_currentKey = key; }
+
+    // Stores the key (padded to the key length) followed by the first valueLength characters of
+    // the value (all of it when shorter, none when valueLength <= 0). A key that is empty after
+    // trimming, or longer than the key length (it could not be read back), is refused with -1.
+    HRESULT PrivInsertRecord(BSTR key, BSTR value, long valueLength, long* status);
+    // Replaces an existing record in one transaction: kRecordNotFoundStatus and nothing written
+    // when the key has none; otherwise the old record stays unless the new one is written.
+    HRESULT PrivReplaceRecord(BSTR key, BSTR value, long valueLength, long* status);
+    HRESULT PrivDeleteRecord(BSTR key, long* status);
+    // Through the cache. Found: the value part into *value (the caller's), the key part into the
+    // current key, status 0. Otherwise status kRecordNotFoundStatus and *value untouched.
+    HRESULT PrivLookupRecord(BSTR key, BSTR* value, long* status);
+    // Inserts, or replaces an existing record, in one transaction.
+    HRESULT WriteRecord(BSTR key, BSTR value, long valueLength, long* status);
+
+    // 0 when the store is usable (a missing file is created), 2 for a file of the older store
+    // format. In SSO option 'D' the store is not used: 0. The first 0 of the process also runs
+    // the index repair. An empty *databasePath becomes the default database path.
+    int OpenSSODB(char ssoOption, CStringA* databasePath);
+    // The number of records; the caller holds the mutex with the database open. Empties the
+    // current key.
+    int CountRecords();
+    // Writes again every record that NameIDX cannot find by its own key.
+    HRESULT RepairRecordIndex();
+    HRESULT DisconnectESE();
+
+private:
+    void PointAtTick();
+    CComBSTR RecordBufferOf(const CStringA& key, BSTR value, long valueLength) const;
+    bool IsWritableKey(const CStringA& key) const;
+    void TakeCurrentKey(const CComBSTR& recordBuffer);
+
+    CMSESE* m_store;
+    volatile DWORD* m_tick = nullptr;
+    long m_keyLength = kDefaultKeyLength;
+    CStringA m_currentKey;
+};
