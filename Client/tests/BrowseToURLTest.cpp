@@ -39,34 +39,6 @@ std::vector<std::string> Lines(const std::string& text) {
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-// One value, saved and put back (removed again when it did not exist).
-class SavedValue {
-public:
-    SavedValue(HKEY hRoot, std::string path, std::string name)
-        : m_root(hRoot), m_path(std::move(path)), m_name(std::move(name)) {
-        m_existed = corvtest::ReadString(m_root, m_path, m_name.c_str(), &m_text);
-    }
-    ~SavedValue() {
-        if (m_existed)
-            Set(m_text);
-        else
-            RegDeleteKeyValueA(m_root, m_path.c_str(), m_name.c_str());
-    }
-    SavedValue(const SavedValue&) = delete;
-    SavedValue& operator=(const SavedValue&) = delete;
-
-    void Set(const std::string& text) const {
-        EXPECT_EQ(RegSetKeyValueA(m_root, m_path.c_str(), m_name.c_str(), REG_SZ, text.c_str(),
-                                  static_cast<DWORD>(text.size() + 1)),
-                  ERROR_SUCCESS);
-    }
-
-private:
-    HKEY m_root;
-    std::string m_path, m_name, m_text;
-    bool m_existed = false;
-};
-
 struct Outcome {
     DWORD hr = 0;
     std::string log;
@@ -160,8 +132,9 @@ TEST_F(BrowseToURL, AURLWithBlanksAndQuotesReachesInternetExplorerAsOneArgument)
 }
 
 TEST_F(BrowseToURL, BeforeVistaInternetExplorerIsStartedAtOnce) {
-    SavedValue version(HKEY_CURRENT_USER, "Software\\Wine", "Version");
-    version.Set("winxp");
+    // Wine's version setting for BrowseCaller.exe alone: tests running beside this one keep theirs.
+    corvtest::SavedKeyTree appDefaults(HKEY_CURRENT_USER, "Software\\Wine\\AppDefaults");
+    appDefaults.SetString("BrowseCaller.exe", "Version", "winxp");
     RegisterEdgeHandler();
     Outcome outcome = Browse(kURL);
     EXPECT_EQ(outcome.hr, static_cast<DWORD>(S_OK));
