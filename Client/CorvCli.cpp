@@ -1,4 +1,22 @@
-// CorvCli.dll: configuration, logging and paths for the Corvanelink client programs.
-#include <windows.h>
+// CorvCli.dll: the Corvanelink client library. An in-process COM server whose entry points are
+// below, and the exported configuration, logging, path and browser functions of common/.
+#include "CorvCliModule.h"
+#include "MergedProxyStub.h"
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID) { return TRUE; }
+namespace {
+typedef CMergedProxyStub<CCorvCliModule> Server;
+}
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID lpReserved) {
+    return Server::DllMain(_AtlModule, hInstance, dwReason, lpReserved);
+}
+
+STDAPI DllCanUnloadNow() { return Server::DllCanUnloadNow(_AtlModule); }
+
+STDAPI DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID* ppv) {
+    return Server::DllGetClassObject(_AtlModule, rclsid, riid, ppv);
+}
+
+STDAPI DllRegisterServer() { return Server::DllRegisterServer(_AtlModule); }
+
+STDAPI DllUnregisterServer() { return Server::DllUnregisterServer(_AtlModule); }

@@ -135,3 +135,10 @@ CORVCLI_API extern CStringA s_strLogFile;
 // Program paths. The texts belong to the library; callers copy them.
 CORVCLI_API const char* GetIEPath();
 CORVCLI_API const char* GetWScriptExePath();
+
+// Opens the URL in the user's browser: from Windows Vista on as a "microsoft-edge:" link through
+// the shell, then through Internet Explorer's protected-mode launcher; before Vista, or when
+// both fail, by starting Internet Explorer itself. Never shows a message; every attempt is
+// logged at the caller's level word under the caller's name (URLs without their query). The
+// result is the last attempt's HRESULT.
+CORVCLI_API HRESULT BrowseToURL(CorvLogLevel level, const char* pszURL, const char* pszCaller);

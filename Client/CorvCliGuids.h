@@ -1,0 +1,31 @@
+/* The fixed GUIDs of CorvCli's COM server: its type library, its application id and (as they are
+   added) its classes and interfaces. CorvUser creates CorvCli's classes by these class ids, so
+   they never change once released.
+
+   This header is read by widl (CorvCli.idl: uuid(CORVCLI_LIBID)) and by C and C++ code, which
+   gets the text form with CORVCLI_GUID_TEXT (L"{...}"). Write each GUID bare, in upper case, and
+   begin each of its five groups with a digit: the C preprocessor then never takes a group for a
+   macro name. Class and interface ids reach C++ code through the header that widl generates
+   (CLSID_x, IID_x); the text form serves the registry and the tests. */
+#ifndef CORVCLI_GUIDS_H
+#define CORVCLI_GUIDS_H
+
+/* The type library CorvCliLib. */
+#define CORVCLI_LIBID 4A4818C2-8AA4-441D-9CDD-0359DBC796E8
+/* The application id (registry script 101). */
+#define CORVCLI_APPID 1B81A168-1E31-4D99-968D-171E0BE7B533
+/* The class of the merged proxy/stub, which marshals the library's interfaces. rpcrt4 takes it
+   as an initializer (PROXY_CLSID_IS): both lines name the same GUID. */
+#define CORVCLI_PSFACTORY 9A20347F-08EB-43EB-8EB7-56683DCA8E1C
+#define CORVCLI_PSFACTORY_INIT {0x9A20347F, 0x08EB, 0x43EB, {0x8E, 0xB7, 0x56, 0x68, 0x3D, 0xCA, 0x8E, 0x1C}}
+
+/* Classes and their interfaces, one pair of lines per class:
+   #define CORVCLI_CLSID_<coclass> ...
+   #define CORVCLI_IID_<interface> ... */
+
+#ifndef __WIDL__
+#define CORVCLI_GUID_TEXT_(g) L"{" #g L"}"
+#define CORVCLI_GUID_TEXT(g) CORVCLI_GUID_TEXT_(g)
+#endif
+
+#endif

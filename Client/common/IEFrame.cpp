@@ -1,0 +1,33 @@
+#include "IEFrame.h"
+
+#include <memory>
+#include <string>
+
+namespace {
+
+struct LibraryFreer {
+    typedef HMODULE pointer;
+    void operator()(HMODULE h) const { FreeLibrary(h); }
+};
+typedef std::unique_ptr<HMODULE, LibraryFreer> LibraryHolder;
+
+// ieframe.dll by its full path in the system folder, never through the search order.
+LibraryHolder LoadIEFrame() {
+    char folder[MAX_PATH] = {};
+    UINT n = GetSystemDirectoryA(folder, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH) return LibraryHolder();
+    std::string path = std::string(folder) + "\\ieframe.dll";
+    return LibraryHolder(LoadLibraryA(path.c_str()));
+}
+
+}  // namespace
+
+HRESULT CallIELaunchURL(LPCWSTR pwszURL, PROCESS_INFORMATION* pProcInfo, IELAUNCHURLINFO* pInfo) {
+    typedef HRESULT(WINAPI * IELaunchURLFn)(LPCWSTR, PROCESS_INFORMATION*, void*);
+    LibraryHolder library = LoadIEFrame();
+    if (!library) return E_NOTIMPL;
+    auto launch = reinterpret_cast<IELaunchURLFn>(
+        reinterpret_cast<void*>(GetProcAddress(library.get(), "IELaunchURL")));
+    if (!launch) return E_NOTIMPL;
+    return launch(pwszURL, pProcInfo, pInfo);
+}

@@ -1,0 +1,17 @@
+// Internet Explorer's protected-mode functions, looked up in the system's ieframe.dll at each
+// call: the library is loaded from the system folder for the call and released after it. A
+// missing library or entry point gives E_NOTIMPL (Wine's ieframe.dll has none of them).
+#pragma once
+
+#include <windows.h>
+
+// iepmapi.h's launch record (MinGW ships no iepmapi.h): 12 bytes on i686.
+struct IELAUNCHURLINFO {
+    DWORD cbSize;
+    DWORD dwCreationFlags;
+    DWORD dwLaunchOptionFlags;
+};
+
+// Opens the URL in Internet Explorer at the integrity level the URL's zone calls for; on success
+// the caller owns the process and thread handles in *pProcInfo.
+HRESULT CallIELaunchURL(LPCWSTR pwszURL, PROCESS_INFORMATION* pProcInfo, IELAUNCHURLINFO* pInfo);

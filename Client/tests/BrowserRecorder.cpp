@@ -1,0 +1,41 @@
+// A stand-in browser for the BrowseToURL tests (built as EdgeRecorder.exe and IERecorder.exe):
+// writes its command line, then each argument as the system parses it, one per line in UTF-8,
+// to the file named like the program with the extension ".out". The file appears whole.
+#include <windows.h>
+#include <shellapi.h>
+
+#include <string>
+
+namespace {
+
+std::string Utf8(const wchar_t* text) {
+    int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    if (n <= 1) return std::string();
+    std::string s(n, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, -1, &s[0], n, nullptr, nullptr);
+    s.resize(n - 1);
+    return s;
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    std::string record = Utf8(GetCommandLineW()) + "\n";
+    int argc = 0;
+    LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    for (int i = 1; argv && i < argc; ++i) record += Utf8(argv[i]) + "\n";
+    if (argv) LocalFree(argv);
+
+    char path[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string out(path);
+    out = out.substr(0, out.rfind('.')) + ".out";
+    std::string temp = out + ".tmp";
+    HANDLE file = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return 1;
+    DWORD written = 0;
+    BOOL ok = WriteFile(file, record.data(), static_cast<DWORD>(record.size()), &written, nullptr);
+    CloseHandle(file);
+    if (!ok || !MoveFileExA(temp.c_str(), out.c_str(), MOVEFILE_REPLACE_EXISTING)) return 1;
+    return 0;
+}

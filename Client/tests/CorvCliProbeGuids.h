@@ -1,0 +1,12 @@
+/* GUIDs of CorvCliProbe.dll, a test server built as CorvCli.dll is, with one interface in its
+   merged proxy/stub (CorvCli has none yet). Same rules as CorvCliGuids.h. */
+#ifndef CORVCLI_PROBE_GUIDS_H
+#define CORVCLI_PROBE_GUIDS_H
+
+#define CORVCLIPROBE_LIBID 843B67EC-7F19-4FD4-8537-10F479A67EAF
+#define CORVCLIPROBE_APPID 2BFEC24D-24DB-44E7-928B-58325BD42305
+#define CORVCLIPROBE_IID_ICorvCliProbe 770A22E3-1FF0-44D8-836B-639C6F4979CB
+#define CORVCLIPROBE_PSFACTORY 922885E0-56F0-4672-87F0-1C3BD5DA023B
+#define CORVCLIPROBE_PSFACTORY_INIT {0x922885E0, 0x56F0, 0x4672, {0x87, 0xF0, 0x1C, 0x3B, 0xD5, 0xDA, 0x02, 0x3B}}
+
+#endif
