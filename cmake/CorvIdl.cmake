@@ -66,3 +66,15 @@ function(corv_add_idl target idl)
   target_include_directories(${target} PUBLIC ${out})
   set(${name}_TLB ${out}/${name}.tlb PARENT_SCOPE)
 endfunction()
+
+# The merged proxy/stub of NAME.idl, which corv_add_idl(TARGET NAME.idl PROXY) compiled in the same
+# folder: its entry points get the prefix Prx (Client/MergedProxyStub.h calls them), and its class
+# id is the initializer macro CLSID_INIT of HEADER (rpcrt4 would otherwise take the first
+# interface's id, and refuses to register a library that has no interface yet).
+function(corv_merged_proxy_stub target name header clsid_init)
+  set(dlldata ${CMAKE_CURRENT_BINARY_DIR}/idl/${name}_dlldata.c)
+  target_compile_definitions(${target} PRIVATE REGISTER_PROXY_DLL ENTRY_PREFIX=Prx)
+  set_property(SOURCE ${dlldata} APPEND PROPERTY COMPILE_DEFINITIONS PROXY_CLSID_IS=${clsid_init})
+  set_property(SOURCE ${dlldata} APPEND PROPERTY COMPILE_OPTIONS -include ${header})
+  set_property(SOURCE ${dlldata} APPEND PROPERTY OBJECT_DEPENDS ${header})
+endfunction()
