@@ -8,5 +8,6 @@ HRESULT GetClientConfigVersion(int nWhich, CStringA* pstrVersion) {
     CComPtr<IXMLDOMDocument> doc;
     HRESULT hr = DownloadClientConfig(&doc, nWhich == CLIENTCONFIG_UPDATE);
     if (FAILED(hr) || !doc) return FAILED(hr) ? hr : E_FAIL;
-    return GetXmlNodeText(nWhich == CLIENTCONFIG_MINIMUM ? "//MinimumVersion" : "//AutoUpdate/Version", doc, pstrVersion);
+    const char* xpath = nWhich == CLIENTCONFIG_MINIMUM ? "//MinimumVersion" : "//AutoUpdate/Version";
+    return GetXmlNodeText(xpath, doc, pstrVersion);
 }

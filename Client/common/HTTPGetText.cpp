@@ -26,6 +26,8 @@ struct Answer {
     CStringA body;
 };
 
+// Logs a failed step with the error it left. The argument is made before the call, so that
+// nothing between the step and here changes the error.
 HRESULT LoggedFailure(const char* pszFormat, const char* pszArg = nullptr) {
     const DWORD dwError = GetLastError();
     if (pszArg)
@@ -64,11 +66,13 @@ void ReadStatus(HINTERNET request, int* pnStatus, CStringA* pstrStatusText) {
     }
 }
 
-// Reads the body in the pieces WinHTTP reports available. The answer counts once the first
+const char kQueryDataAvailable[] = "%s WinHttpQueryDataAvailable";
+
+// Reads the body in the chunks WinHTTP reports available. The answer counts once the first
 // availability query succeeds.
 HRESULT ReadBody(HINTERNET request, Answer* pAnswer) {
     DWORD available = 0;
-    if (!WinHttpQueryDataAvailable(request, &available)) return LoggedFailure("%s WinHttpQueryDataAvailable");
+    if (!WinHttpQueryDataAvailable(request, &available)) return LoggedFailure(kQueryDataAvailable);
     pAnswer->answered = true;
     while (available > 0) {
         std::unique_ptr<char[]> chunk(new (std::nothrow) char[available]);
@@ -78,7 +82,7 @@ HRESULT ReadBody(HINTERNET request, Answer* pAnswer) {
         if (read == 0) break;
         pAnswer->body.Append(chunk.get(), static_cast<int>(read));
         // A body cut off here must not pass for a whole one.
-        if (!WinHttpQueryDataAvailable(request, &available)) return LoggedFailure("%s WinHttpQueryDataAvailable");
+        if (!WinHttpQueryDataAvailable(request, &available)) return LoggedFailure(kQueryDataAvailable);
     }
     return S_OK;
 }
@@ -95,26 +99,28 @@ HRESULT GetWithWinHttp(const char* pszURL, const char* pszProxy, const char* psz
                                               WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
     if (!session) return LoggedFailure("%s WinHttpOpen");
     if (named) {
-        WINHTTP_PROXY_INFO info = {WINHTTP_ACCESS_TYPE_NAMED_PROXY, const_cast<wchar_t*>(static_cast<const wchar_t*>(proxy)),
-                                   const_cast<wchar_t*>(bypassList)};
+        WINHTTP_PROXY_INFO info = {WINHTTP_ACCESS_TYPE_NAMED_PROXY, proxy.m_str, const_cast<wchar_t*>(bypassList)};
         WinHttpSetOption(session.get(), WINHTTP_OPTION_PROXY, &info, sizeof info);
     }
 
     URL_COMPONENTS parts = {};
     parts.dwStructSize = sizeof parts;
-    parts.dwSchemeLength = parts.dwHostNameLength = parts.dwUrlPathLength = parts.dwExtraInfoLength = static_cast<DWORD>(-1);
+    // -1: point into the URL instead of copying
+    parts.dwSchemeLength = parts.dwHostNameLength = static_cast<DWORD>(-1);
+    parts.dwUrlPathLength = parts.dwExtraInfoLength = static_cast<DWORD>(-1);
     if (!WinHttpCrackUrl(url, 0, 0, &parts)) return LoggedFailure("%s WinHttpCrackUrl(%s)", logUrl);
     const std::wstring host(parts.lpszHostName, parts.dwHostNameLength);
     const std::wstring path(parts.lpszUrlPath, parts.dwUrlPathLength);
     const std::wstring target = path + std::wstring(parts.lpszExtraInfo, parts.dwExtraInfoLength);
+    const CStringA hostText(host.c_str()), pathText(path.c_str());
 
     WinHttpHandle connection(WinHttpConnect(session.get(), host.c_str(), parts.nPort, 0));
-    if (!connection) return LoggedFailure("%s WinHttpConnect(%s)", CStringA(host.c_str()));
+    if (!connection) return LoggedFailure("%s WinHttpConnect(%s)", hostText);
 
     WinHttpHandle request(WinHttpOpenRequest(connection.get(), L"GET", target.c_str(), nullptr, WINHTTP_NO_REFERER,
                                              WINHTTP_DEFAULT_ACCEPT_TYPES,
                                              parts.nScheme == INTERNET_SCHEME_HTTPS ? WINHTTP_FLAG_SECURE : 0));
-    if (!request) return LoggedFailure("%s WinHttpOpenRequest(%s)", CStringA(path.c_str()));
+    if (!request) return LoggedFailure("%s WinHttpOpenRequest(%s)", pathText);
 
     if (!WinHttpSendRequest(request.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0))
         return LoggedFailure("%s WinHttpSendRequest(%s)", logUrl);

@@ -1,4 +1,4 @@
-// The upload of a local file by HTTP PUT through WinINet, streamed in 1,024-byte pieces.
+// The upload of a local file by HTTP PUT through WinINet, streamed in 1,024-byte blocks.
 #include <windows.h>
 #include <wininet.h>
 
@@ -15,7 +15,7 @@ struct InternetCloser {
 using InternetHandle = std::unique_ptr<void, InternetCloser>;
 
 const DWORD kTimeoutMs = 120000;
-const DWORD kPieceBytes = 1024;
+const DWORD kBlockBytes = 1024;
 // The caller buffers of the URL's parts; a longer part does not crack.
 const DWORD kPartChars = 64;
 
@@ -54,7 +54,8 @@ int HttpSendReqEx(const char* pszRequestPath, const char* pszURL, const char* ps
     InternetHandle connection(
         InternetConnectA(session.get(), host, parts.nPort, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0));
     if (!connection) return Failed("HttpSendReqEx, InternetConnect");
-    const DWORD flags = INTERNET_FLAG_NO_CACHE_WRITE | (parts.nScheme == INTERNET_SCHEME_HTTPS ? INTERNET_FLAG_SECURE : 0);
+    const bool secure = parts.nScheme == INTERNET_SCHEME_HTTPS;
+    const DWORD flags = INTERNET_FLAG_NO_CACHE_WRITE | (secure ? INTERNET_FLAG_SECURE : 0);
     InternetHandle request(
         HttpOpenRequestA(connection.get(), "PUT", pszRequestPath, nullptr, nullptr, nullptr, flags, 0));
     if (!request) return Failed("HttpSendReqEx, HttpOpenRequest");
@@ -72,16 +73,16 @@ int HttpSendReqEx(const char* pszRequestPath, const char* pszURL, const char* ps
     buffers.dwBufferTotal = size;
     if (!HttpSendRequestExA(request.get(), &buffers, nullptr, HSR_INITIATE, 0)) return Failed("HttpSendRequestEx");
 
-    char piece[kPieceBytes];
+    char block[kBlockBytes];
     DWORD read = 0;
     BOOL wrote = FALSE;
     do {
         RzUtilsLog(0x30000080, "HttpSendReqEx, Performing Read");
-        if (!ReadFile(file.Get(), piece, kPieceBytes, &read, nullptr)) break;
+        if (!ReadFile(file.Get(), block, kBlockBytes, &read, nullptr)) break;
         RzUtilsLog(0x30000080, "HttpSendReqEx, Performing InternetWriteFile");
         DWORD written = 0;
-        wrote = InternetWriteFile(request.get(), piece, read, &written);
-    } while (wrote && read == kPieceBytes);
+        wrote = InternetWriteFile(request.get(), block, read, &written);
+    } while (wrote && read == kBlockBytes);
 
     RzUtilsLog(0x30000080, "HttpSendReqEx, HttpEndRequest");
     HttpEndRequestA(request.get(), nullptr, 0, 0);

@@ -42,8 +42,11 @@ HRESULT InternetDownloadToFile(const char* pszURL, const char* pszPath) {
     DeleteUrlCacheEntryA(pszURL);
     pTimeout->SetRetry(true);
 
+    // Cancel, or an abort by URL monikers themselves, ends the loop with E_ABORT; Retry starts
+    // the download again.
     HRESULT hr = E_ABORT;
     while (hr == E_ABORT && pTimeout->RetryRequested()) {
+        pTimeout->SetRetry(false);  // only a Retry during this attempt asks for another
         hr = URLDownloadToFileA(nullptr, pszURL, pszPath, 0, callback);
         if (SUCCEEDED(hr) && !IsHttpSuccess(pTimeout->HttpStatus())) {
             RzUtilsLog(0x80, "InternetDownloadToFile(%s) HTTP status %lu", logUrl.GetString(), pTimeout->HttpStatus());

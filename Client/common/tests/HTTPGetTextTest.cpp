@@ -59,7 +59,7 @@ TEST_P(HttpGetText, EmptyBody) {
     EXPECT_EQ(status, 200);
 }
 
-TEST_P(HttpGetText, LargeBodyInManyPieces) {
+TEST_P(HttpGetText, LargeBodyInManyChunks) {
     StubAnswer answer;
     answer.body = std::string(200000, 'a') + "end";
     answer.chunked = true;

@@ -21,7 +21,7 @@ protected:
 };
 
 TEST_P(Upload, FilesArriveWhole) {
-    // 2,048 bytes go as two full pieces and an empty one; the others around the piece size
+    // 2,048 bytes go as two full blocks and an empty one; the others lie around the block size
     for (size_t size : {2048u, 0u, 1u, 1023u, 1024u, 1025u, 70000u}) {
         const std::string bytes = corvtest::PatternBytes(size);
         const std::string file = scratch / ("export" + std::to_string(size) + ".dat");
