@@ -1,5 +1,9 @@
 #!/usr/bin/env python3
-"""The main job: runs the client's demo under Wine in the project's prefix and shows its output."""
+"""The main job: shows, under Wine in the project's prefix, what the client can already do.
+
+It prepares the prefix as the tests do (CorvCli registered, the test CA trusted), starts the
+service stand-in on loopback, runs the demo program and the demo scripts, and stops the stand-in.
+"""
 import os
 import subprocess
 import sys
@@ -7,12 +11,39 @@ import sys
 TOOLS = os.path.dirname(os.path.abspath(__file__))
 BUILD = os.environ.get("CORV_BUILD_DIR") or os.path.join(os.path.dirname(TOOLS), "build")
 WINE = [sys.executable, os.path.join(TOOLS, "wine.py")]
+STUB = [sys.executable, os.path.join(TOOLS, "servicestub", "servicestub.py")]
+STATE = os.path.join(BUILD, "servicestub", "stub.json")
+
+
+def step(title):
+    print("\n== " + title, flush=True)
 
 
 def main():
-    if subprocess.call(WINE + ["prefix"]) != 0:
+    step("preparing the Wine prefix (register CorvCli, trust the test CA)")
+    r = subprocess.run(["ctest", "-R", r"^prefix\.", "--output-on-failure"], cwd=BUILD,
+                       stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    print(r.stdout.strip().splitlines()[-1] if r.stdout.strip() else "")
+    if r.returncode != 0:
+        print(r.stdout)
         return 1
-    return subprocess.call(WINE + ["run", os.path.join(BUILD, "tools", "demo", "CorvDemo.exe")])
+
+    step("starting the service stand-in")
+    if subprocess.call(STUB + ["start", "--state", STATE, "--ca-dir", os.path.join(BUILD, "testca")]) != 0:
+        return 1
+    os.environ["CORV_STUB_STATE"] = STATE
+    try:
+        step("CorvDemo.exe: configuration, the service's client configuration, Base64, the log")
+        rc = subprocess.call(WINE + ["run", os.path.join(BUILD, "tools", "demo", "CorvDemo.exe")])
+        demo_dir = os.path.join(TOOLS, "demo")
+        for script in sorted(f for f in os.listdir(demo_dir) if f.endswith(".js")):
+            step("cscript " + script)
+            rc |= subprocess.call(WINE + ["run", "cscript", "//nologo",
+                                          "Z:" + os.path.join(demo_dir, script).replace("/", "\\")])
+    finally:
+        step("stopping the service stand-in")
+        subprocess.call(STUB + ["stop", "--state", STATE])
+    return rc
 
 
 if __name__ == "__main__":
