@@ -38,9 +38,11 @@ struct ProcessState {
     BOOL protectedMode = FALSE;
 };
 
+// Never destroyed: the store goes with the last object, and an object still alive when the
+// process ends must not have its store torn down after the engine's library is gone.
 ProcessState& Process() {
-    static ProcessState state;
-    return state;
+    static ProcessState* state = new ProcessState;
+    return *state;
 }
 
 // E_NOTIMPL (no ieframe.dll, or no such entry point) counts as "no" and as success.
