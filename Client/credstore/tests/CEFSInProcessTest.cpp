@@ -1,9 +1,10 @@
-// The object's own cipher methods, which only C++ code of CorvCli calls: this program is built
-// from the same objects as CorvCli.dll (module, resources, credential store, shared code) and
-// makes the object in its own process.
+// The object's C++ side, which only CorvCli's own code calls (error reporting, the cipher and the
+// record writer): this program is built from the same objects as CorvCli.dll (module, resources,
+// credential store, shared code) and makes the object in its own process.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "CEFS.h"
 #include "EFSTestSupport.h"
@@ -15,7 +16,7 @@ using efstest::LastError;
 using efstest::LastErrorCode;
 using efstest::ThreadError;
 
-class CEFSCipher : public efstest::EFSTest {
+class CEFSInProcess : public efstest::EFSTest {
 protected:
     void SetUp() override {
         ASSERT_EQ(S_OK, CComObject<CEFS>::CreateInstance(&object));
@@ -31,6 +32,62 @@ protected:
     CComPtr<IEFS> efs;
 };
 
+// Every code's message, as the last error text and the error object's description.
+TEST_F(CEFSInProcess, EveryErrorCodeHasItsMessage) {
+    const char* undefined = "Undefined SSO error code.";
+    const std::vector<std::pair<SSOERRORCODE, const char*>> messages = {
+        {SSOERR_DB_ERROR, "SSO internal error; database error."},
+        {SSOERR_BAD_LOGIN, "SSO login failed; the user name or password is incorrect."},
+        {SSOERR_NOT_LOGGED_IN, "SSO operation failed; user is not logged in."},
+        {SSOERR_SITE_NOT_FOUND, "SSO record not found."},
+        {SSOERR_TOO_MANY_FAILED_LOGINS,
+         "SSO login denied; too many incorrect name/password attempts. Wait at least 30 seconds before another "
+         "login attempt."},
+        {SSOERR_INVALID_SITE, "SSO operation failed; invalid site code."},
+        {SSOERR_NAME_TOO_SHORT, undefined},
+        {SSOERR_NAME_TOO_LONG, undefined},
+        {SSOERR_PWD_TOO_SHORT, "Login password too short; must be at least 8 characters."},
+        {SSOERR_PWD_TOO_LONG, undefined},
+        {SSOERR_PWD_TOO_SIMPLE,
+         "Login password is too easily broken; password must contain at least one letter, one numeric digit, and "
+         "one special character."},
+        {SSOERR_PWD_MISMATCH, "Login passwords do not match."},
+        {SSOERR_DB_CREATE_FAILED, "Creation of SSO database file failed."},
+        {SSOERR_CHANGE_DB_PATH, "SSO DB path can't be changed while open; call SSOClose() first."},
+        {SSOERR_OUTOFMEMORY, undefined},
+        {SSOERR_BAD_POINTER, undefined},
+        {SSOERR_CLIENT_OBSOLETE, undefined},
+        {SSOERR_CONFIG, undefined},
+        {SSOERR_INVALID_VALUE, "Invalid value or parameter."},
+        {SSOERR_INACTIVEDAYS_EXCEEDED, undefined},
+        {SSOERR_USERNAME_NOSPACES, "The login name cannot contain spaces"},
+        {SSOERR_CRYPT_INIT, "SSO internal error; encryption initialization failed."},
+        {SSOERR_ACCESS_DENIED, "SSO Access Denied."},
+        {SSOERR_NO_MASTER_ACCESS, "SSO operation failed; invalid master access."},
+        {SSOERR_INVALID_FIELD, "SSO record not found; the requested field is not in the database."},
+        {SSOERR_ENCRYPTION_ERROR, "SSO encryption operation failed."},
+        {SSOERR_NAMEPWD_TOO_LONG, undefined},
+        {SSOERR_UNDEFINED, undefined},
+        {SSOERR_INVALID, undefined},
+        {static_cast<SSOERRORCODE>(0x80041234), undefined},
+    };
+    CComPtr<IErrorInfo> own;
+    ASSERT_EQ(S_OK, efs->QueryInterface(IID_IErrorInfo, reinterpret_cast<void**>(&own)));
+    for (const auto& m : messages) {
+        object->ReportError(m.first);
+        CComBSTR description;
+        own->GetDescription(&description);
+        EXPECT_EQ(m.second, efstest::Narrow(description)) << std::hex << m.first;
+        EXPECT_EQ(m.second, ThreadError::Take().description) << std::hex << m.first;
+        EXPECT_EQ(static_cast<unsigned long>(m.first), LastError(efs));
+    }
+    object->ReportError(SSOERR_OK);
+    CComBSTR description(L"x");
+    own->GetDescription(&description);
+    EXPECT_EQ("", efstest::Narrow(description));
+    EXPECT_EQ(0u, LastError(efs));
+}
+
 struct KeyCase {
     const char* name;
     std::string keyText;
@@ -38,7 +95,7 @@ struct KeyCase {
     const char* message;
 };
 
-class PrepareKeyCases : public CEFSCipher, public ::testing::WithParamInterface<KeyCase> {};
+class PrepareKeyCases : public CEFSInProcess, public ::testing::WithParamInterface<KeyCase> {};
 
 TEST_P(PrepareKeyCases, StatusLastErrorAndErrorObject) {
     const KeyCase& c = GetParam();
@@ -76,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"long", "a master password of some length", 0, ""}),
     [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
 
-TEST_F(CEFSCipher, EnciphersInTheStoredFormat) {
+TEST_F(CEFSInProcess, EnciphersInTheStoredFormat) {
     const struct {
         const char* value;
         const char* hex;
@@ -108,7 +165,7 @@ TEST_F(CEFSCipher, EnciphersInTheStoredFormat) {
     EXPECT_EQ("secret", std::string(back.GetString()));
 }
 
-TEST_F(CEFSCipher, DecipherRefusesWhatItCannotRead) {
+TEST_F(CEFSInProcess, DecipherRefusesWhatItCannotRead) {
     CStringA value("stale");
     long status = 0;
     EXPECT_EQ(-1, object->DecipherValue("8b04255b279e536", "ABCDEFGHIJKLMNOP", &value, &status, false));
@@ -125,7 +182,7 @@ TEST_F(CEFSCipher, DecipherRefusesWhatItCannotRead) {
 }
 
 // WriteSiteRecord, then the record read back through the object and deciphered field by field.
-TEST_F(CEFSCipher, SiteRecordIsWrittenAndReadBack) {
+TEST_F(CEFSInProcess, SiteRecordIsWrittenAndReadBack) {
     ASSERT_EQ(0, object->OpenSSODB());
     const std::wstring wideKey = efstest::UniqueKey(L"carrier");
     const CStringA recordKey(wideKey.c_str());
