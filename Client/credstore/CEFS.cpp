@@ -30,11 +30,11 @@ struct ProcessState {
     std::mutex lock;
     long instances = 0;
     std::unique_ptr<CMSESE> store;
+    // The lockout settings, read with the first object for the login code.
     unsigned long failedLoginLockoutSeconds = 0;
     unsigned long inactiveDaysLockout = 0;
     // IEIsProtectedModeProcess's answer, kept once it was given.
     bool protectedModeKnown = false;
-    HRESULT protectedModeResult = E_NOTIMPL;
     BOOL protectedMode = FALSE;
 };
 
@@ -54,7 +54,6 @@ HRESULT AskProtectedMode(bool* isProtected) {
         HRESULT hr = CallIEIsProtectedModeProcess(&answer);
         if (hr == S_OK || hr == E_NOTIMPL) {
             process.protectedModeKnown = true;
-            process.protectedModeResult = hr;
             process.protectedMode = hr == S_OK && answer;
         } else if (FAILED(hr)) {
             return hr;

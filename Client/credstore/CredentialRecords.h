@@ -15,7 +15,8 @@
 //       insert steps are one call of WriteRecord, so a failed write keeps the old record
 //   SSOInit's KeyLen           -> SetKeyLength; false means the argument is refused
 //   the object's current key   -> CurrentKey / SetCurrentKey
-//   the session mapping, once mapped -> SetStoreChangeTick(view + kStoreChangeTickOffset)
+//   the session mapping, once mapped -> SetStoreChangeTick(view + kStoreChangeTickOffset), and
+//       WithdrawStoreChangeTick before the view is unmapped
 //   the first CEFS of the process creates the CMSESE (and runs its LoadEseLibrary) and gives it
 //   to every object's CredentialRecords; the last one destroys it.
 //
