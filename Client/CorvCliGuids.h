@@ -23,6 +23,12 @@
    #define CORVCLI_CLSID_<coclass> ...
    #define CORVCLI_IID_<interface> ... */
 
+/* The credential manager EFS: its public dual interface IEFS and its private IEFSPriv, which
+   CorvUser's agent shares. */
+#define CORVCLI_CLSID_EFS 48E931CD-00B4-4CB2-9616-782DBDF13A2A
+#define CORVCLI_IID_IEFS 5FC2BFFC-6794-4A92-94C8-72B6155BA2C1
+#define CORVCLI_IID_IEFSPriv 2A712CDB-13FE-435C-8641-4CAE6102DDE0
+
 #ifndef __WIDL__
 #define CORVCLI_GUID_TEXT_(g) L"{" #g L"}"
 #define CORVCLI_GUID_TEXT(g) CORVCLI_GUID_TEXT_(g)

@@ -31,3 +31,13 @@ HRESULT CallIELaunchURL(LPCWSTR pwszURL, PROCESS_INFORMATION* pProcInfo, IELAUNC
     if (!launch) return E_NOTIMPL;
     return launch(pwszURL, pProcInfo, pInfo);
 }
+
+HRESULT CallIEIsProtectedModeProcess(BOOL* pbResult) {
+    typedef HRESULT(WINAPI * IEIsProtectedModeProcessFn)(BOOL*);
+    LibraryHolder library = LoadIEFrame();
+    if (!library) return E_NOTIMPL;
+    auto query = reinterpret_cast<IEIsProtectedModeProcessFn>(
+        reinterpret_cast<void*>(GetProcAddress(library.get(), "IEIsProtectedModeProcess")));
+    if (!query) return E_NOTIMPL;
+    return query(pbResult);
+}

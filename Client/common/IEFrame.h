@@ -15,3 +15,6 @@ struct IELAUNCHURLINFO {
 // Opens the URL in Internet Explorer at the integrity level the URL's zone calls for; on success
 // the caller owns the process and thread handles in *pProcInfo.
 HRESULT CallIELaunchURL(LPCWSTR pwszURL, PROCESS_INFORMATION* pProcInfo, IELAUNCHURLINFO* pInfo);
+
+// Whether the calling process is an Internet Explorer process in Protected Mode (*pbResult).
+HRESULT CallIEIsProtectedModeProcess(BOOL* pbResult);

@@ -24,6 +24,19 @@ void CredentialRecords::PointAtTick() {
     if (m_store) m_store->SetChangeStampPointer(m_tick);
 }
 
+// The tick is pointed at and used under the store's thread lock, so that an object of another
+// thread cannot point the store elsewhere (or withdraw its tick) in between.
+std::unique_lock<std::recursive_mutex> CredentialRecords::GuardStore() {
+    return m_store ? m_store->Guard() : std::unique_lock<std::recursive_mutex>();
+}
+
+void CredentialRecords::WithdrawStoreChangeTick() {
+    if (!m_store) return;
+    auto guard = m_store->Guard();
+    m_store->SetChangeStampPointer(nullptr);
+    m_tick = nullptr;
+}
+
 CComBSTR CredentialRecords::RecordBufferOf(const CStringA& key, BSTR value, long valueLength) const {
     long available = value ? static_cast<long>(SysStringLen(value)) : 0;
     long take = valueLength <= 0 ? 0 : valueLength < available ? valueLength : available;
@@ -45,6 +58,7 @@ void CredentialRecords::TakeCurrentKey(const CComBSTR& recordBuffer) {
 HRESULT CredentialRecords::PrivInsertRecord(BSTR key, BSTR value, long valueLength, long* status) {
     long result = -1;
     try {
+        auto guard = GuardStore();
         PointAtTick();
         CStringA keyText = KeyText(key);
         if (m_store && IsWritableKey(keyText)) {
@@ -61,6 +75,7 @@ HRESULT CredentialRecords::PrivInsertRecord(BSTR key, BSTR value, long valueLeng
 HRESULT CredentialRecords::PrivReplaceRecord(BSTR key, BSTR value, long valueLength, long* status) {
     long result = kRecordNotFoundStatus;
     try {
+        auto guard = GuardStore();
         PointAtTick();
         CStringA keyText = KeyText(key);
         if (m_store && !TrimRecordKey(keyText).IsEmpty()) {
@@ -82,6 +97,7 @@ HRESULT CredentialRecords::PrivReplaceRecord(BSTR key, BSTR value, long valueLen
 HRESULT CredentialRecords::WriteRecord(BSTR key, BSTR value, long valueLength, long* status) {
     long result = -1;
     try {
+        auto guard = GuardStore();
         PointAtTick();
         CStringA keyText = KeyText(key);
         if (m_store && IsWritableKey(keyText)) {
@@ -100,6 +116,7 @@ HRESULT CredentialRecords::WriteRecord(BSTR key, BSTR value, long valueLength, l
 HRESULT CredentialRecords::PrivDeleteRecord(BSTR key, long* status) {
     long result = 1;
     try {
+        auto guard = GuardStore();
         PointAtTick();
         if (m_store) result = m_store->Delete(KeyText(key));
     } catch (const std::exception&) {
@@ -113,6 +130,7 @@ HRESULT CredentialRecords::PrivLookupRecord(BSTR key, BSTR* value, long* status)
     if (!value || !status) return E_POINTER;
     *status = kRecordNotFoundStatus;
     try {
+        auto guard = GuardStore();
         PointAtTick();
         if (!m_store) return S_OK;
         CComBSTR record = m_store->GetEqual(PadRecordKey(KeyText(key), m_keyLength));

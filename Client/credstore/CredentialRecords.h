@@ -15,7 +15,8 @@
 //       insert steps are one call of WriteRecord, so a failed write keeps the old record
 //   SSOInit's KeyLen           -> SetKeyLength; false means the argument is refused
 //   the object's current key   -> CurrentKey / SetCurrentKey
-//   the session mapping, once mapped -> SetStoreChangeTick(view + kStoreChangeTickOffset)
+//   the session mapping, once mapped -> SetStoreChangeTick(view + kStoreChangeTickOffset), and
+//       WithdrawStoreChangeTick before the view is unmapped
 //   the first CEFS of the process creates the CMSESE (and runs its LoadEseLibrary) and gives it
 //   to every object's CredentialRecords; the last one destroys it.
 //
@@ -34,6 +35,8 @@
 
 #include <atlstr.h>
 
+#include <mutex>
+
 #include "CMSESE.h"
 #include "RecordBuffer.h"
 
@@ -44,6 +47,9 @@ public:
     void SetStore(CMSESE* store) { m_store = store; }
     CMSESE* Store() const { return m_store; }
     void SetStoreChangeTick(volatile DWORD* tick) { m_tick = tick; }
+    // Before the tick's memory goes away: the store no longer points at it (an operation of
+    // another object points the store at its own tick again).
+    void WithdrawStoreChangeTick();
 
     long KeyLength() const { return m_keyLength; }
     // Refuses (false, nothing changed) a length the store cannot split its records at.
@@ -79,6 +85,7 @@ public:
 
 private:
     void PointAtTick();
+    std::unique_lock<std::recursive_mutex> GuardStore();
     CComBSTR RecordBufferOf(const CStringA& key, BSTR value, long valueLength) const;
     bool IsWritableKey(const CStringA& key) const;
     void TakeCurrentKey(const CComBSTR& recordBuffer);

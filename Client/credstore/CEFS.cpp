@@ -1,0 +1,666 @@
+#include "CEFS.h"
+
+#include <string.h>
+
+#include <mutex>
+
+#include "CallerPage.h"
+#include "CorvCliGuids.h"
+#include "DataKeyCipher.h"
+#include "IEFrame.h"
+#include "InstallationDataKey.h"
+#include "LoggedUrl.h"
+#include "RzUtils.h"
+#include "SSOErrorMessage.h"
+#include "SSOInitText.h"
+#include "SiteRecord.h"
+#include "WindowsVersion.h"
+
+namespace {
+
+const CorvLogLevel kLogFailure = 0x00000001;
+const CorvLogLevel kLogDenied = 0x10000001;
+
+// The longest description the COM error object gets.
+const int kMaxErrorDescription = 1024;
+
+// What every CEFS of the process shares. Objects of several apartment threads may be made and
+// destroyed at once, so the count and the store change under a lock.
+struct ProcessState {
+    std::mutex lock;
+    long instances = 0;
+    std::unique_ptr<CMSESE> store;
+    // The lockout settings, read with the first object for the login code.
+    unsigned long failedLoginLockoutSeconds = 0;
+    unsigned long inactiveDaysLockout = 0;
+    // IEIsProtectedModeProcess's answer, kept once it was given.
+    bool protectedModeKnown = false;
+    BOOL protectedMode = FALSE;
+};
+
+// Never destroyed: the store goes with the last object, and an object still alive when the
+// process ends must not have its store torn down after the engine's library is gone.
+ProcessState& Process() {
+    static ProcessState* state = new ProcessState;
+    return *state;
+}
+
+// E_NOTIMPL (no ieframe.dll, or no such entry point) counts as "no" and as success.
+HRESULT AskProtectedMode(bool* isProtected) {
+    ProcessState& process = Process();
+    std::lock_guard<std::mutex> lock(process.lock);
+    if (!process.protectedModeKnown) {
+        BOOL answer = FALSE;
+        HRESULT hr = CallIEIsProtectedModeProcess(&answer);
+        if (hr == S_OK || hr == E_NOTIMPL) {
+            process.protectedModeKnown = true;
+            process.protectedMode = hr == S_OK && answer;
+        } else if (FAILED(hr)) {
+            return hr;
+        }
+    }
+    *isProtected = process.protectedMode != FALSE;
+    return S_OK;
+}
+
+HRESULT ReturnText(const CStringA& text, BSTR* out) {
+    *out = text.AllocSysString();
+    return *out ? S_OK : E_OUTOFMEMORY;
+}
+
+CStringA Narrow(BSTR text) { return CStringA(text, text ? static_cast<int>(SysStringLen(text)) : 0); }
+
+bool IsFolder(const CStringA& path) {
+    DWORD attributes = GetFileAttributesA(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// SSOInit's test of a plain text as a database path: it names a folder, or one of its parent
+// folders (cut at each last "\" until one exists or the "\" is the first character) exists.
+bool NamesFolderOrParent(CStringA text) {
+    if (text.IsEmpty()) return false;
+    if (IsFolder(text)) return true;
+    for (int cut = text.ReverseFind('\\'); cut > 0; cut = text.ReverseFind('\\')) {
+        text = text.Left(cut);
+        if (IsFolder(text)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+CEFS::CEFS() {
+    ProcessState& process = Process();
+    std::lock_guard<std::mutex> lock(process.lock);
+    if (process.instances == 0) {
+        process.store.reset(new CMSESE());
+        process.store->LoadEseLibrary();
+        process.failedLoginLockoutSeconds = RzUtilsGetFailedLoginLockoutSeconds();
+        process.inactiveDaysLockout = RzUtilsGetInactiveDaysLockout();
+    }
+    ++process.instances;
+    m_records.SetStore(process.store.get());
+}
+
+CEFS::~CEFS() {
+    // The store must not keep the address of the tick in the view that goes away.
+    m_records.WithdrawStoreChangeTick();
+    m_session.Unmap();
+    {
+        ProcessState& process = Process();
+        std::lock_guard<std::mutex> lock(process.lock);
+        if (--process.instances == 0) process.store.reset();
+    }
+    m_records.SetStore(nullptr);
+    m_agent.Release();
+    m_spUnkSite.Release();
+    SecureZeroMemory(&m_k1, sizeof m_k1);
+    SecureZeroMemory(&m_k2, sizeof m_k2);
+}
+
+HRESULT WINAPI CEFS::UpdateRegistry(BOOL bRegister) {
+    ATL::_ATL_REGMAP_ENTRY entries[] = {{L"CLSID", CORVCLI_GUID_TEXT(CORVCLI_CLSID_EFS)}, {nullptr, nullptr}};
+    return ATL::_pAtlModule->UpdateRegistryFromResource(IDR_EFS, bRegister, entries);
+}
+
+HRESULT CEFS::FinalConstruct() {
+    m_ssoOption = RzUtilsGetSSOOption();
+    m_productCode = RzUtilsGetDOVProductCode();
+
+    bool isProtected = false;
+    HRESULT hr = AskProtectedMode(&isProtected);
+    if (FAILED(hr)) return hr;
+    if (isProtected) {
+        // Inside Protected-Mode Internet Explorer the work belongs to the user's CorvUser agent,
+        // which this build does not reach yet.
+        hr = E_NOTIMPL;
+        RzUtilsLog(kLogFailure, "CEFS failed to create SSOAgent, hr = 0x%08lx", static_cast<unsigned long>(hr));
+        return hr;
+    }
+    if (!m_session.Map()) {
+        RzUtilsLog(kLogFailure, "Process ID %lu CEFS::MapMemory failed, not in protected-mode IE.",
+                   GetCurrentProcessId());
+        return E_FAIL;
+    }
+    m_records.SetStoreChangeTick(m_session.StoreChangeTick());
+    return S_OK;
+}
+
+// ---- errors ----
+
+void CEFS::ReportError(LONG code) {
+    m_lastError = static_cast<SSOERRORCODE>(code);
+    if (code == 0) {
+        m_lastErrorText.Empty();
+        return;
+    }
+    char text[kMaxErrorDescription + 1] = {};
+    int length = LoadStringA(_AtlBaseModule.GetResourceInstance(), SSOErrorMessageId(code), text, sizeof text);
+    if (length > 0) m_lastErrorText = CStringA(text, length);
+    AtlReportError(CLSID_EFS, m_lastErrorText.Left(kMaxErrorDescription).GetString(), IID_IEFS, code);
+}
+
+STDMETHODIMP CEFS::LastError(SSOERRORCODE* pErrorCode) {
+    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+    if (!pErrorCode) return E_POINTER;
+    *pErrorCode = m_lastError;
+    return S_OK;
+}
+
+STDMETHODIMP CEFS::LastErrorCode(long* pErrorCode) {
+    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+    if (!pErrorCode) return E_POINTER;
+    *pErrorCode = static_cast<long>(static_cast<unsigned long>(m_lastError) & 0xFFFF);
+    return S_OK;
+}
+
+STDMETHODIMP CEFS::GetGUID(GUID* pGUID) {
+    if (!pGUID) return E_POINTER;
+    *pGUID = IID_IEFS;
+    return S_OK;
+}
+
+STDMETHODIMP CEFS::GetSource(BSTR* pBstrSource) {
+    if (!pBstrSource) return E_POINTER;
+    *pBstrSource = SysAllocString(L"CorvCli.SSOCredMgr");
+    return *pBstrSource ? S_OK : E_OUTOFMEMORY;
+}
+
+STDMETHODIMP CEFS::GetDescription(BSTR* pBstrDescription) {
+    if (!pBstrDescription) return E_POINTER;
+    return ReturnText(m_lastErrorText, pBstrDescription);
+}
+
+STDMETHODIMP CEFS::GetHelpFile(BSTR* pBstrHelpFile) {
+    if (!pBstrHelpFile) return E_POINTER;
+    *pBstrHelpFile = nullptr;
+    return S_OK;
+}
+
+STDMETHODIMP CEFS::GetHelpContext(DWORD* pdwHelpContext) {
+    if (!pdwHelpContext) return E_POINTER;
+    *pdwHelpContext = 0;
+    return S_OK;
+}
+
+// ---- callers ----
+
+HRESULT CEFS::CheckCaller() {
+    if (!m_spUnkSite) return S_OK;
+    CStringA page;
+    switch (CallerPage::Examine(m_spUnkSite, &page)) {
+        case CallerPage::Kind::NotAPage:
+            return S_OK;
+        case CallerPage::Kind::Page: {
+            CStringA server;
+            RzUtilsGetCorvServerURL(&server);
+            if (CallerPage::IsServedBy(page, server)) return S_OK;
+            break;
+        }
+        case CallerPage::Kind::PageWithoutAddress:
+            break;
+    }
+    RzUtilsLog(kLogDenied, "CEFS refused the page %s: the service server did not deliver it over https",
+               page.IsEmpty() ? "(unknown)" : UrlWithoutQuery(page).GetString());
+    ReportError(SSOERR_ACCESS_DENIED);
+    return E_ACCESSDENIED;
+}
+
+// ---- initialisation and the small methods ----
+
+STDMETHODIMP CEFS::SSOInit(BSTR InitString, long* plStatus) {
+    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+    const CStringA text = Narrow(InitString);
+    bool hasCandidate = false;
+    CStringA candidate;
+    if (InitString && InitString[0] == L'<') {
+        SSOInitText xml;
+        if (xml.Read(InitString)) {
+            long keyLength = 0;
+            if (xml.hasKeyLength &&
+                !(SSOInitText::ParseKeyLength(xml.keyLength, &keyLength) && IsStorableKeyLength(keyLength))) {
+                // Records could not be split at this length: refused, nothing changes.
+                ReportError(SSOERR_INVALID_VALUE);
+                if (plStatus) *plStatus = SSOERR_INVALID_VALUE;
+                return E_INVALIDARG;
+            }
+            if (xml.hasClient) m_ssoClient = xml.client;
+            if (xml.hasKeyLength) m_records.SetKeyLength(keyLength);
+            if (xml.hasDatabasePath) {
+                candidate = xml.databasePath;
+                hasCandidate = true;
+            }
+        }
+    }
+    if (!hasCandidate && NamesFolderOrParent(text)) {
+        candidate = text;
+        hasCandidate = true;
+    }
+    LONG status = SSOERR_OK;
+    HRESULT result = S_OK;
+    if (hasCandidate && candidate != m_databasePath) {
+        status = SSOERR_CHANGE_DB_PATH;
+        result = E_UNEXPECTED;
+    }
+    ReportError(status);
+    if (plStatus) *plStatus = status;
+    return result;
+}
+
+STDMETHODIMP CEFS::SSOClose() {
+    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+    return S_OK;
+}
+
+STDMETHODIMP CEFS::SSOCloseSession(long /*lSessionHandle*/, long* /*plSetToZero*/) {
+    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+    return S_OK;
+}
+
+STDMETHODIMP CEFS::SSOType(BSTR* pbstrSSOType) {
+    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+    if (!pbstrSSOType) return E_POINTER;
+    char option = RzUtilsGetSSOOption();
+    return ReturnText(option ? CStringA(option) : CStringA(), pbstrSSOType);
+}
+
+STDMETHODIMP CEFS::GetOperatingSystem(VARIANT_BOOL boolNumberOnly, BSTR* pbstrOperatingSystem) {
+    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+    if (!pbstrOperatingSystem) return E_POINTER;
+    CStringA name, version;
+    RzUtilsGetOSName(&name, &version);
+    if (boolNumberOnly) return ReturnText(version, pbstrOperatingSystem);
+    CStringA text;
+    text.Format("%s - Version ", name.GetString());
+    return ReturnText(text + version, pbstrOperatingSystem);
+}
+
+STDMETHODIMP CEFS::ProductType(BSTR* pbstrProdtype) {
+    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+    if (!pbstrProdtype) return E_POINTER;
+    return ReturnText(m_ssoClient, pbstrProdtype);
+}
+
+STDMETHODIMP CEFS::DOVManagementType(BSTR* pbstrDOVtype) {
+    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+    if (!pbstrDOVtype) return E_POINTER;
+    char code = RzUtilsGetDOVProductCode();
+    return ReturnText(code ? CStringA(code) : CStringA(), pbstrDOVtype);
+}
+
+STDMETHODIMP CEFS::CVLClientType(BSTR* pbstrclientType) {
+    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+    if (!pbstrclientType) return E_POINTER;
+    return ReturnText(CStringA(RzUtilsGetClientType()), pbstrclientType);
+}
+
+STDMETHODIMP CEFS::GetUserRole(BSTR* pbstrRole) {
+    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+    if (!pbstrRole) return E_POINTER;
+    CStringA role;
+    GetCorvRegStringValue("Role", &role, CORVREG_USER_ONLY);
+    return ReturnText(role, pbstrRole);
+}
+
+long CEFS::SessionSecondsRemaining() const {
+    if (m_productCode == 'E') return 3600;
+    const SessionSharedMemory* view = m_session.View();
+    if (!view) return 0;
+    DWORD activity = view->activityTick;
+    if (activity == SessionSharedMemory::kNoTick) return 0;
+    unsigned long limit = RzUtilsGetTimeoutMinutes(CORVREG_USER_THEN_MACHINE) * 60;
+    unsigned long elapsed = (GetTickCount() - activity) / 1000;
+    return elapsed < limit ? static_cast<long>(limit - elapsed) : 0;
+}
+
+bool CEFS::IsSessionActive(long sessionHandle) const {
+    const SessionSharedMemory* view = m_session.View();
+    if (!view) return false;
+    LONG current = view->sessionHandle;
+    return current != 0 && current == sessionHandle && SessionSecondsRemaining() > 0;
+}
+
+HRESULT CEFS::RequireSession(long sessionHandle) {
+    if (IsSessionActive(sessionHandle)) return S_OK;
+    ReportError(SSOERR_NOT_LOGGED_IN);
+    return S_FALSE;
+}
+
+STDMETHODIMP CEFS::ReadCORVUserFlags(long lSessionHandle, BSTR* flags) {
+    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+    if (!flags) return E_POINTER;
+    *flags = nullptr;
+    if (RequireSession(lSessionHandle) != S_OK) return S_OK;
+    CStringA text;
+    RzUtilsGetCORVUserFlags(&text);
+    return ReturnText(text, flags);
+}
+
+STDMETHODIMP CEFS::WriteCORVUserFlags(long lSessionHandle, BSTR flags) {
+    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+    if (RequireSession(lSessionHandle) != S_OK) return S_OK;
+    RzUtilsSetCORVUserFlags(Narrow(flags));
+    return S_OK;
+}
+
+STDMETHODIMP CEFS::ReadCORVMachineFlags(long lSessionHandle, BSTR* flags) {
+    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+    if (!flags) return E_POINTER;
+    *flags = nullptr;
+    if (RequireSession(lSessionHandle) != S_OK) return S_OK;
+    CStringA text;
+    RzUtilsGetCORVMachineFlags(&text);
+    return ReturnText(text, flags);
+}
+
+STDMETHODIMP CEFS::WriteCORVMachineFlags(long lSessionHandle, BSTR flags) {
+    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+    if (RequireSession(lSessionHandle) != S_OK) return S_OK;
+    RzUtilsSetCORVMachineFlags(Narrow(flags));
+    return S_OK;
+}
+
+STDMETHODIMP CEFS::ReadUserEmailAddress(long lSessionHandle, BSTR* emailAddress) {
+    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+    if (!emailAddress) return E_POINTER;
+    *emailAddress = nullptr;
+    if (RequireSession(lSessionHandle) != S_OK) return S_OK;
+    CStringA text;
+    RzUtilsGetUserEmailAddress(&text);
+    return ReturnText(text, emailAddress);
+}
+
+STDMETHODIMP CEFS::WriteUserEmailAddress(long lSessionHandle, BSTR emailAddress) {
+    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+    if (RequireSession(lSessionHandle) != S_OK) return S_OK;
+    RzUtilsSetUserEmailAddress(Narrow(emailAddress));
+    return S_OK;
+}
+
+// ---- the database ----
+
+int CEFS::OpenSSODB() { return m_records.OpenSSODB(m_ssoOption, &m_databasePath); }
+
+int CEFS::CountRecords() { return m_records.CountRecords(); }
+
+HRESULT CEFS::RepairRecordIndex() { return m_records.RepairRecordIndex(); }
+
+STDMETHODIMP CEFS::DisconnectESE() {
+    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+    return m_records.DisconnectESE();
+}
+
+STDMETHODIMP CEFS::PrivInsertRecord(BSTR key, BSTR value, long valueLength, long* status) {
+    return m_records.PrivInsertRecord(key, value, valueLength, status);
+}
+
+STDMETHODIMP CEFS::PrivReplaceRecord(BSTR key, BSTR value, long valueLength, long* status) {
+    return m_records.PrivReplaceRecord(key, value, valueLength, status);
+}
+
+STDMETHODIMP CEFS::PrivDeleteRecord(BSTR key, long* status) { return m_records.PrivDeleteRecord(key, status); }
+
+STDMETHODIMP CEFS::PrivLookupRecord(BSTR key, BSTR* value, long* status) {
+    return m_records.PrivLookupRecord(key, value, status);
+}
+
+STDMETHODIMP CEFS::PrivIsAgentMode(VARIANT_BOOL* agentMode) {
+    if (!agentMode) return E_POINTER;
+    *agentMode = m_agentMode ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+}
+
+STDMETHODIMP CEFS::PrivGetAgent(IUnknown** agent) {
+    if (!agent) return E_POINTER;
+    *agent = nullptr;
+    if (!m_agent) return E_UNEXPECTED;
+    return m_agent->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(agent));
+}
+
+// ---- the cipher ----
+
+std::unique_ptr<KeyMaterial> CEFS::PrepareKey(const CStringA& keyText, long* status) {
+    std::unique_ptr<KeyMaterial> material(new KeyMaterial);
+    LONG code = SSOERR_OK;
+    switch (PrepareKeyMaterial(keyText, material->bytes, m_k1, m_k2)) {
+        case PrepareKeyResult::Ready:
+            return material;
+        case PrepareKeyResult::KeyTooShort:
+            code = SSOERR_PWD_TOO_SHORT;
+            break;
+        case PrepareKeyResult::WeakKey:
+            code = SSOERR_CRYPT_INIT;
+            break;
+    }
+    ReportError(code);
+    if (status) *status = code;
+    return nullptr;
+}
+
+int CEFS::EncipherValue(const CStringA& value, long* status, const CStringA& keyText, CStringA* result,
+                        bool readyKey) {
+    if (result) result->Empty();
+    if (!readyKey && !PrepareKey(keyText, status)) return -1;
+    CStringA text = readyKey ? EncipherValueBase64(value, m_k1, m_k2) : EncipherValueHex(value, m_k1, m_k2);
+    if (text.IsEmpty()) {
+        if (status) *status = SSOERR_ENCRYPTION_ERROR;
+        return -1;
+    }
+    if (result) *result = text;
+    if (status) *status = SSOERR_OK;
+    return 0;
+}
+
+int CEFS::DecipherValue(const CStringA& enciphered, const CStringA& keyText, CStringA* result, long* status,
+                        bool readyKey) {
+    if (result) result->Empty();
+    CStringA value;
+    bool wellFormed;
+    if (readyKey) {
+        wellFormed = DecipherValueBase64(enciphered, m_k1, m_k2, value);
+    } else {
+        if (enciphered.GetLength() % 2 != 0) {
+            if (status) *status = SSOERR_ENCRYPTION_ERROR;
+            return -1;
+        }
+        if (!PrepareKey(keyText, status)) return -1;
+        wellFormed = DecipherValueHex(enciphered, m_k1, m_k2, value);
+    }
+    if (!wellFormed) {
+        if (status) *status = SSOERR_ENCRYPTION_ERROR;
+        return -1;
+    }
+    if (result) *result = value;
+    SecureZeroMemory(value.GetBuffer(), static_cast<size_t>(value.GetLength()));
+    if (status) *status = SSOERR_OK;
+    return 0;
+}
+
+void CEFS::WriteSiteRecord(const CStringA& keyText, long* status, SiteRecordMode mode, const CStringA& recordKey,
+                           const CStringA& userName, const CStringA& password, const CStringA& pin,
+                           const CStringA& comment) {
+    long cipherStatus = SSOERR_OK;
+    CStringA enciphered[4];  // user name, password, PIN, comment
+    if (EncipherValue(password, &cipherStatus, keyText, &enciphered[1], false) != 0 ||
+        EncipherValue(userName, &cipherStatus, keyText, &enciphered[0], false) != 0 ||
+        (mode == SiteRecordMode::Site && (EncipherValue(pin, &cipherStatus, keyText, &enciphered[2], false) != 0 ||
+                                          EncipherValue(comment, &cipherStatus, keyText, &enciphered[3], false) != 0))) {
+        if (status) *status = cipherStatus;
+        return;
+    }
+    int sizeHint = 0;
+    std::unique_ptr<char[]> record = BuildSiteRecord(enciphered[0], enciphered[1], enciphered[2], enciphered[3], &sizeHint);
+    if (!record) {
+        RzUtilsLog(kLogFailure, "CMSESException %s", "out of memory");
+        if (status) *status = -1;
+        return;
+    }
+    CComBSTR key(recordKey.GetString());
+    CComBSTR value(record.get());
+    m_records.WriteRecord(key, value, sizeHint, status);
+}
+
+STDMETHODIMP CEFS::EncryptData(BSTR /*bstrUserName*/, BSTR /*bstrPwd*/, BSTR /*bstrFilename*/, BSTR bstrClearData,
+                               long /*cbDataLen*/, BSTR* pbstrEncryptedData) {
+    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+    if (!bstrClearData || !pbstrEncryptedData) return E_POINTER;
+    *pbstrEncryptedData = nullptr;
+    BYTE key[kDataKeySize];
+    HRESULT hr = ReadInstallationDataKey(key);
+    if (SUCCEEDED(hr)) hr = EncryptDataText(key, bstrClearData, pbstrEncryptedData, m_k1, m_k2);
+    SecureZeroMemory(key, sizeof key);
+    return hr;
+}
+
+STDMETHODIMP CEFS::DecryptData(BSTR /*bstrUserName*/, BSTR /*bstrPwd*/, BSTR bstrEncryptedData,
+                               BSTR* pbstrClearData) {
+    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+    if (!pbstrClearData) return E_POINTER;
+    *pbstrClearData = nullptr;
+    BYTE key[kDataKeySize];
+    HRESULT hr = ReadInstallationDataKey(key);
+    if (SUCCEEDED(hr)) hr = DecryptDataText(key, bstrEncryptedData, pbstrClearData, m_k1, m_k2);
+    SecureZeroMemory(key, sizeof key);
+    return hr;
+}
+
+// ---- built with the login, session, site-credential, server-backed and conversion code ----
+
+STDMETHODIMP CEFS::SSOCreateDB(BSTR, BSTR, BSTR) {
+    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+    return E_NOTIMPL;
+}
+
+STDMETHODIMP CEFS::SSOLogin(BSTR, BSTR, long*) {
+    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+    return E_NOTIMPL;
+}
+
+STDMETHODIMP CEFS::SSOWriteMaster(BSTR, BSTR, BSTR, BSTR, BSTR, long*) {
+    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+    return E_NOTIMPL;
+}
+
+STDMETHODIMP CEFS::SSOWriteSiteInfo(BSTR, BSTR, BSTR, BSTR, BSTR, BSTR, long*) {
+    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+    return E_NOTIMPL;
+}
+
+STDMETHODIMP CEFS::SSOGetSiteHandle(long, BSTR, long*) {
+    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+    return E_NOTIMPL;
+}
+
+STDMETHODIMP CEFS::SSOGetUserName(long, long, BSTR*) {
+    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+    return E_NOTIMPL;
+}
+
+STDMETHODIMP CEFS::SSOGetPassword(long, long, BSTR*) {
+    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+    return E_NOTIMPL;
+}
+
+STDMETHODIMP CEFS::SSOGetPIN(long, long, BSTR*) {
+    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+    return E_NOTIMPL;
+}
+
+STDMETHODIMP CEFS::SSOGetComment(long, long, BSTR*) {
+    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+    return E_NOTIMPL;
+}
+
+STDMETHODIMP CEFS::GetSites(long, IDispatch*, SSOMATCHTYPE, BSTR) {
+    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+    return E_NOTIMPL;
+}
+
+STDMETHODIMP CEFS::GetSiteValues(long, BSTR, IDispatch*) {
+    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+    return E_NOTIMPL;
+}
+
+STDMETHODIMP CEFS::SSOSessionTimeRemaining(long*) {
+    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+    return E_NOTIMPL;
+}
+
+STDMETHODIMP CEFS::Resume(BSTR, long*) {
+    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+    return E_NOTIMPL;
+}
+
+STDMETHODIMP CEFS::SSOLogOut(long) {
+    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+    return E_NOTIMPL;
+}
+
+STDMETHODIMP CEFS::UploadFile(long, BSTR, BSTR, BSTR, long, long*) {
+    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+    return E_NOTIMPL;
+}
+
+STDMETHODIMP CEFS::GetWebAdminURL(BSTR*) {
+    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+    return E_NOTIMPL;
+}
+
+STDMETHODIMP CEFS::Configure() {
+    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+    return E_NOTIMPL;
+}
+
+STDMETHODIMP CEFS::QuickLink(BSTR) {
+    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+    return E_NOTIMPL;
+}
+
+STDMETHODIMP CEFS::LoggedIn(VARIANT_BOOL*) {
+    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+    return E_NOTIMPL;
+}
+
+STDMETHODIMP CEFS::SSOGetCurrentSite(BSTR*) {
+    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+    return E_NOTIMPL;
+}
+
+STDMETHODIMP CEFS::ConvertToESE() {
+    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+    return E_NOTIMPL;
+}
+
+HRESULT CEFS::ImportSSODB(BSTR, BSTR*, CStringA*) { return E_NOTIMPL; }
+
+STDMETHODIMP CEFS::PrivTouchSession() { return E_NOTIMPL; }
+
+STDMETHODIMP CEFS::PrivExportSSODBToFile(BSTR) { return E_NOTIMPL; }
+
+STDMETHODIMP CEFS::PrivImportSSODBFromFile(BSTR, BSTR*) { return E_NOTIMPL; }
+
+STDMETHODIMP CEFS::PrivExportSSODBText(BSTR*) { return E_NOTIMPL; }
+
+STDMETHODIMP CEFS::DBTOESE() { return E_NOTIMPL; }
+
+OBJECT_ENTRY_AUTO(CLSID_EFS, CEFS)

@@ -1,0 +1,206 @@
+// The credential manager: coclass EFS of CorvCliLib ("CorvCli.SSOCredMgr", "KelFile.EFS"), the one
+// scriptable object of the credential store. Pages and playback scripts create it by ProgID, our
+// programs by class; it serves IEFS to them and IEFSPriv to our own code in its process.
+//
+// Errors: a store method that fails records an SSOERRORCODE as the object's last error (its
+// message from CorvCli's string table goes into the last error text and the thread's COM error
+// object) and still returns S_OK; only argument errors and a few named cases return failing
+// HRESULTs. The object is its own IErrorInfo over the last error.
+//
+// Callers: an object with a site (a browser page) serves IEFS only to a page that the configured
+// service server delivered over https; every IEFS method refuses any other page with
+// E_ACCESSDENIED. An object without a site (Windows Script Host, our programs) is not restricted.
+// IEFSPriv is not restricted: no script reaches it (it is not in the type library, has no
+// dispatch and is never marshalled), and native code in the process could read the store
+// without it.
+//
+// Process-wide: every CEFS of the process shares one CMSESE, created with the first object and
+// destroyed with the last, and the lockout settings read when the first object is made.
+#pragma once
+
+#include <windows.h>
+
+#include <atlbase.h>
+#include <atlcom.h>
+#include <atlctl.h>
+#include <atlstr.h>
+
+#include <memory>
+
+#include "CorvCli.h"
+#include "CorvCliResource.h"
+#include "CredentialRecords.h"
+#include "EncipheredValue.h"
+#include "SessionSharedMemory.h"
+#include "TripleDes.h"
+
+// Key material that PrepareKey hands out; zeroed when freed.
+struct KeyMaterial {
+    BYTE bytes[kKeyMaterialSize] = {};
+    KeyMaterial() = default;
+    KeyMaterial(const KeyMaterial&) = delete;
+    KeyMaterial& operator=(const KeyMaterial&) = delete;
+    ~KeyMaterial() { SecureZeroMemory(bytes, sizeof bytes); }
+};
+
+// What WriteSiteRecord writes: a site's four fields, or the master login (user name and password).
+enum class SiteRecordMode { Site, Master };
+
+class ATL_NO_VTABLE CEFS
+    : public CComObjectRootEx<CComSingleThreadModel>,
+      public CComCoClass<CEFS, &CLSID_EFS>,
+      public IDispatchImpl<IEFS, &IID_IEFS, &LIBID_CorvCliLib, 1, 0>,
+      public IObjectWithSiteImpl<CEFS>,
+      public IObjectSafetyImpl<CEFS, INTERFACESAFE_FOR_UNTRUSTED_CALLER | INTERFACESAFE_FOR_UNTRUSTED_DATA>,
+      public ISupportErrorInfoImpl<&IID_IEFS>,
+      public IEFSPriv,
+      public IErrorInfo {
+public:
+    CEFS();
+    ~CEFS();
+
+    // Registry script 102, with the class id filled in.
+    static HRESULT WINAPI UpdateRegistry(BOOL bRegister);
+
+    DECLARE_PROTECT_FINAL_CONSTRUCT()
+
+    BEGIN_COM_MAP(CEFS)
+    COM_INTERFACE_ENTRY(IEFS)
+    COM_INTERFACE_ENTRY(IDispatch)
+    COM_INTERFACE_ENTRY(IObjectSafety)
+    COM_INTERFACE_ENTRY(IObjectWithSite)
+    COM_INTERFACE_ENTRY(ISupportErrorInfo)
+    COM_INTERFACE_ENTRY(IErrorInfo)
+    COM_INTERFACE_ENTRY(IEFSPriv)
+    END_COM_MAP()
+
+    HRESULT FinalConstruct();
+
+    // IEFS
+    STDMETHOD(LastError)(SSOERRORCODE* pErrorCode) override;
+    STDMETHOD(SSOInit)(BSTR InitString, long* plStatus) override;
+    STDMETHOD(SSOCreateDB)(BSTR bstrUserName, BSTR bstrPassword, BSTR bstrDBFilePath) override;
+    STDMETHOD(SSOLogin)(BSTR bstrUserName, BSTR bstrPassword, long* plSessionHandle) override;
+    STDMETHOD(SSOWriteMaster)(BSTR bstrUserName, BSTR bstrPassword1, BSTR bstrPassword2, BSTR bstrPIN,
+                              BSTR bstrComment, long* plSessionHandle) override;
+    STDMETHOD(SSOWriteSiteInfo)(BSTR bstrSiteKey, BSTR bstrUserName, BSTR bstrPassword1, BSTR bstrPassword2,
+                                BSTR bstrPIN, BSTR bstrComment, long* plStatus) override;
+    STDMETHOD(SSOGetSiteHandle)(long lSessionHandle, BSTR bstrSiteKey, long* plSiteHandle) override;
+    STDMETHOD(SSOGetUserName)(long lSessionHandle, long lSiteHandle, BSTR* pbstrUserName) override;
+    STDMETHOD(SSOGetPassword)(long lSessionHandle, long lSiteHandle, BSTR* pbstrPassword) override;
+    STDMETHOD(SSOGetPIN)(long lSessionHandle, long lSiteHandle, BSTR* pbstrPIN) override;
+    STDMETHOD(SSOGetComment)(long lSessionHandle, long lSiteHandle, BSTR* pbstrComment) override;
+    STDMETHOD(GetSites)(long lSessionHandle, IDispatch* pdispDictionary, SSOMATCHTYPE eMatchType,
+                        BSTR bstrMatchValue) override;
+    STDMETHOD(GetSiteValues)(long lSessionHandle, BSTR bstrSiteKey, IDispatch* pdispDictionary) override;
+    STDMETHOD(SSOSessionTimeRemaining)(long* plRemainingSeconds) override;
+    STDMETHOD(Resume)(BSTR bstrReserved, long* plSessionHandle) override;
+    STDMETHOD(SSOLogOut)(long lSessionHandle) override;
+    STDMETHOD(SSOClose)() override;
+    STDMETHOD(UploadFile)(long mode, BSTR localFileName, BSTR urlOrServerPath, BSTR ServerFileName,
+                          long maxFileSizeBytes, long* plStatus) override;
+    STDMETHOD(SSOType)(BSTR* pbstrSSOType) override;
+    STDMETHOD(GetOperatingSystem)(VARIANT_BOOL boolNumberOnly, BSTR* pbstrOperatingSystem) override;
+    STDMETHOD(ProductType)(BSTR* pbstrProdtype) override;
+    STDMETHOD(DOVManagementType)(BSTR* pbstrDOVtype) override;
+    STDMETHOD(CVLClientType)(BSTR* pbstrclientType) override;
+    STDMETHOD(GetWebAdminURL)(BSTR* pbstrKWAdminURL) override;
+    STDMETHOD(GetUserRole)(BSTR* pbstrRole) override;
+    STDMETHOD(Configure)() override;
+    STDMETHOD(QuickLink)(BSTR dovproduct) override;
+    STDMETHOD(EncryptData)(BSTR bstrUserName, BSTR bstrPwd, BSTR bstrFilename, BSTR bstrClearData, long cbDataLen,
+                           BSTR* pbstrEncryptedData) override;
+    STDMETHOD(DecryptData)(BSTR bstrUserName, BSTR bstrPwd, BSTR bstrEncryptedData, BSTR* pbstrClearData) override;
+    STDMETHOD(SSOCloseSession)(long lSessionHandle, long* plSetToZero) override;
+    STDMETHOD(LoggedIn)(VARIANT_BOOL* pboolLoggedIn) override;
+    STDMETHOD(SSOGetCurrentSite)(BSTR* pbstrSiteKey) override;
+    STDMETHOD(DisconnectESE)() override;
+    STDMETHOD(ConvertToESE)() override;
+    STDMETHOD(ReadCORVUserFlags)(long lSessionHandle, BSTR* flags) override;
+    STDMETHOD(WriteCORVUserFlags)(long lSessionHandle, BSTR flags) override;
+    STDMETHOD(ReadCORVMachineFlags)(long lSessionHandle, BSTR* flags) override;
+    STDMETHOD(WriteCORVMachineFlags)(long lSessionHandle, BSTR flags) override;
+    STDMETHOD(ReadUserEmailAddress)(long lSessionHandle, BSTR* emailAddress) override;
+    STDMETHOD(WriteUserEmailAddress)(long lSessionHandle, BSTR emailAddress) override;
+    STDMETHOD(LastErrorCode)(long* pErrorCode) override;
+
+    // The class's own virtual methods, after those of IEFS.
+    // The XML import of credential records (built with the store's export and import).
+    virtual HRESULT ImportSSODB(BSTR xmlText, BSTR* errorText, CStringA* carrierList);
+    // Writes again every record that the store's index cannot find by its own key.
+    virtual HRESULT RepairRecordIndex();
+
+    // IEFSPriv
+    STDMETHOD(PrivInsertRecord)(BSTR key, BSTR value, long valueLength, long* status) override;
+    STDMETHOD(PrivReplaceRecord)(BSTR key, BSTR value, long valueLength, long* status) override;
+    STDMETHOD(PrivDeleteRecord)(BSTR key, long* status) override;
+    STDMETHOD(PrivLookupRecord)(BSTR key, BSTR* value, long* status) override;
+    STDMETHOD(PrivTouchSession)() override;
+    STDMETHOD(PrivExportSSODBToFile)(BSTR file) override;
+    STDMETHOD(PrivImportSSODBFromFile)(BSTR file, BSTR* errorText) override;
+    STDMETHOD(PrivIsAgentMode)(VARIANT_BOOL* agentMode) override;
+    STDMETHOD(PrivGetAgent)(IUnknown** agent) override;
+    STDMETHOD(PrivExportSSODBText)(BSTR* text) override;
+    STDMETHOD(DBTOESE)() override;
+
+    // IErrorInfo, over the last error.
+    STDMETHOD(GetGUID)(GUID* pGUID) override;
+    STDMETHOD(GetSource)(BSTR* pBstrSource) override;
+    STDMETHOD(GetDescription)(BSTR* pBstrDescription) override;
+    STDMETHOD(GetHelpFile)(BSTR* pBstrHelpFile) override;
+    STDMETHOD(GetHelpContext)(DWORD* pdwHelpContext) override;
+
+    // The store for the login code: 0 usable (a missing file is created), 2 older format.
+    int OpenSSODB();
+    // The number of records (the caller holds the store open); empties the current key.
+    int CountRecords();
+
+    // Records the code as the last error; a code other than 0 also takes its message from the
+    // string table into the last error text and publishes the thread's COM error object.
+    void ReportError(LONG code);
+
+    // The cipher under the object's two key schedules.
+    // Key material from a key text of at least 8 bytes; none, with the status and last error
+    // SSOERR_PWD_TOO_SHORT or SSOERR_CRYPT_INIT (a weak key), otherwise.
+    std::unique_ptr<KeyMaterial> PrepareKey(const CStringA& keyText, long* status);
+    // 0, or -1 when no key could be prepared. readyKey: the schedules already hold the key and the
+    // Base64 form is made; otherwise the key comes from keyText and the hexadecimal form is made.
+    int EncipherValue(const CStringA& value, long* status, const CStringA& keyText, CStringA* result, bool readyKey);
+    // 0, or -1 when no key could be prepared (status and last error as PrepareKey sets them) or
+    // the input is malformed (status SSOERR_ENCRYPTION_ERROR; the last error is left alone).
+    int DecipherValue(const CStringA& enciphered, const CStringA& keyText, CStringA* result, long* status,
+                      bool readyKey);
+    // Enciphers the fields with the key text and stores them as the record's site record in one
+    // transaction (inserted, or replacing the record of the key). Status 0 when written; the
+    // cipher's status when a field could not be enciphered (nothing written); else the store's.
+    void WriteSiteRecord(const CStringA& keyText, long* status, SiteRecordMode mode, const CStringA& recordKey,
+                         const CStringA& userName, const CStringA& password, const CStringA& pin,
+                         const CStringA& comment);
+
+    const CStringA& CurrentKey() const { return m_records.CurrentKey(); }
+    long KeyLength() const { return m_records.KeyLength(); }
+
+private:
+    // S_OK for a caller the object serves; E_ACCESSDENIED (with SSOERR_ACCESS_DENIED reported)
+    // for a page that the service server did not deliver over https.
+    HRESULT CheckCaller();
+    // Seconds left in the shared session; 0 without one.
+    long SessionSecondsRemaining() const;
+    // A session exists, it is the caller's, and it has time left.
+    bool IsSessionActive(long sessionHandle) const;
+    HRESULT RequireSession(long sessionHandle);
+
+    bool m_agentMode = false;
+    CComPtr<IUnknown> m_agent;
+    CStringA m_databasePath;
+    DesKeySchedule m_k1 = {};
+    DesKeySchedule m_k2 = {};
+    SessionMapping m_session;
+    SSOERRORCODE m_lastError = SSOERR_OK;
+    CStringA m_lastErrorText;
+    char m_ssoOption = 0;
+    char m_productCode = 0;
+    CStringA m_ssoClient;
+    // The key length, the current key and the store-change tick (in m_session's view).
+    CredentialRecords m_records;
+};

@@ -1,0 +1,195 @@
+// Times the credential manager object on the product's store for 100, 1,000 and 10,000 sites
+// (not a test; it runs in the test prefix and puts back any store it finds there):
+//   cached lookup   IEFSPriv::PrivLookupRecord while the cache is current (no file access)
+//   file lookup     PrivLookupRecord after another process changed the store (the tick moved):
+//                   lock, attach, read every record into the cache, detach, unlock, then the lookup
+//   seek lookup     for comparison, one record read from the file by the layer alone: lock,
+//                   attach, seek through the index, read, detach, unlock
+//   site write      CEFS::WriteSiteRecord replacing a site: four fields enciphered, one
+//                   transaction, then the cache reload and the tick that every change makes
+//   reload          CEFS::OpenSSODB after the tick moved: one full cache reload
+//
+//   python3 tools/wine.py run build/Client/credstore/bench/efs_bench.exe
+#include <windows.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+
+#include "CEFS.h"
+#include "RecordBuffer.h"
+#include "RzUtils.h"
+#include "SiteRecord.h"
+
+namespace {
+
+const char kKeyText[] = "benchmark master password";
+
+double Now() {
+    static LARGE_INTEGER frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return f;
+    }();
+    LARGE_INTEGER counter;
+    QueryPerformanceCounter(&counter);
+    return double(counter.QuadPart) * 1000.0 / double(frequency.QuadPart);
+}
+
+std::string Key(int i) {
+    char key[32];
+    _snprintf(key, sizeof key, "carrier-site-%05d", i);
+    key[sizeof key - 1] = 0;
+    return key;
+}
+
+CStringA DatabasePath() {
+    CStringA folder;
+    RzUtilsGetCorvAppDataDir(&folder);
+    return folder + "KelSSO.DAT";
+}
+
+unsigned long DatabaseKB() {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(DatabasePath(), GetFileExInfoStandard, &data)) return 0;
+    return data.nFileSizeLow / 1024;
+}
+
+// The site record of carrier i, enciphered as the object stores it.
+CStringA SiteValue(CEFS* efs, int i) {
+    char user[32], password[32];
+    _snprintf(user, sizeof user, "agent%05d", i);
+    _snprintf(password, sizeof password, "Pw-%05d-carrier!", i);
+    user[sizeof user - 1] = password[sizeof password - 1] = 0;
+    CStringA fields[4];
+    long status = 0;
+    efs->EncipherValue(user, &status, kKeyText, &fields[0], false);
+    efs->EncipherValue(password, &status, kKeyText, &fields[1], false);
+    efs->EncipherValue("1234", &status, kKeyText, &fields[2], false);
+    efs->EncipherValue("carrier comment", &status, kKeyText, &fields[3], false);
+    int size = 0;
+    std::unique_ptr<char[]> record = BuildSiteRecord(fields[0], fields[1], fields[2], fields[3], &size);
+    return record ? CStringA(record.get()) : CStringA();
+}
+
+// Fills the store in one batch with a store object of its own, publishing on the session's tick.
+bool Fill(CEFS* efs, int sites, volatile DWORD* tick) {
+    CMSESE writer;
+    if (!writer.LoadEseLibrary()) return false;
+    writer.SetChangeStampPointer(tick);
+    if (!writer.BeginBatch()) return false;
+    for (int i = 0; i < sites; ++i) {
+        CStringA key(Key(i).c_str());
+        CComBSTR buffer(BuildRecordBuffer(key, SiteValue(efs, i), kDefaultKeyLength).GetString());
+        if (writer.InsertKey(key, buffer) != 0) return false;
+    }
+    writer.EndBatch();
+    return true;
+}
+
+bool Run(int sites) {
+    DeleteFileA(DatabasePath());
+    CComObject<CEFS>* efs = nullptr;
+    if (FAILED(CComObject<CEFS>::CreateInstance(&efs))) return false;
+    CComPtr<IEFS> hold(efs);
+    if (efs->OpenSSODB() != 0) return false;
+
+    SessionMapping session;
+    if (!session.Map()) return false;
+    volatile DWORD* tick = &session.View()->storeChangeTick;
+    if (!Fill(efs, sites, tick)) return false;
+
+    std::mt19937 random(12345);
+    auto someKey = [&] { return CComBSTR(Key(int(random() % unsigned(sites))).c_str()); };
+    auto lookup = [&] {
+        CComBSTR value;
+        long status = -7;
+        efs->PrivLookupRecord(someKey(), &value, &status);
+        return status == 0;
+    };
+    if (!lookup()) return false;  // loads the cache
+
+    const int cachedLookups = 1000;
+    double start = Now();
+    for (int i = 0; i < cachedLookups; ++i)
+        if (!lookup()) return false;
+    const double cachedLookup = (Now() - start) / cachedLookups;
+
+    const int fileLookups = 20;
+    double total = 0;
+    for (int i = 0; i < fileLookups; ++i) {
+        *tick = *tick + 1;  // as another process's change does
+        start = Now();
+        if (!lookup()) return false;
+        total += Now() - start;
+    }
+    const double fileLookup = total / fileLookups;
+
+    // The layer alone, for comparison: one record from the file through the index.
+    double seekLookup = 0;
+    {
+        CMSESE reader;
+        reader.LoadEseLibrary();
+        const int seeks = 20;
+        start = Now();
+        for (int i = 0; i < seeks; ++i) {
+            CStringA key(someKey());
+            reader.Lock();
+            reader.Open();
+            bool found = reader.FindExact(key) == 0 && reader.CurrentRecordBuffer().m_str != nullptr;
+            reader.Close();
+            reader.Unlock();
+            if (!found) return false;
+        }
+        seekLookup = (Now() - start) / seeks;
+    }
+
+    const int writes = 10;
+    start = Now();
+    for (int i = 0; i < writes; ++i) {
+        long status = -7;
+        efs->WriteSiteRecord(kKeyText, &status, SiteRecordMode::Site, CStringA(someKey()), "new user", "new password",
+                             "", "changed");
+        if (status != 0) return false;
+    }
+    const double write = (Now() - start) / writes;
+
+    const int reloads = 5;
+    total = 0;
+    for (int i = 0; i < reloads; ++i) {
+        *tick = *tick + 1;
+        start = Now();
+        if (efs->OpenSSODB() != 0) return false;
+        total += Now() - start;
+    }
+    const double reload = total / reloads;
+
+    printf("%8d %10lu %12.3fms %12.2fms %12.2fms %12.2fms %12.2fms\n", sites, DatabaseKB(), cachedLookup,
+           fileLookup, seekLookup, write, reload);
+    return true;
+}
+
+}  // namespace
+
+int main() {
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    // The prefix's own store is put aside for the run and back afterwards.
+    const CStringA path = DatabasePath();
+    const CStringA saved = path + ".bench-saved";
+    const bool hadStore = MoveFileExA(path, saved, MOVEFILE_REPLACE_EXISTING) != FALSE;
+
+    printf("%8s %10s %14s %14s %14s %14s %14s\n", "sites", "file KB", "cached lookup", "file lookup", "seek lookup",
+           "site write", "reload");
+    int result = 0;
+    for (int sites : {100, 1000, 10000}) {
+        if (!Run(sites)) {
+            printf("%8d failed\n", sites);
+            result = 1;
+            break;
+        }
+    }
+    DeleteFileA(path);
+    if (hadStore) MoveFileExA(saved, path, MOVEFILE_REPLACE_EXISTING);
+    CoUninitialize();
+    return result;
+}
