@@ -21,27 +21,11 @@
 #include "RzUtils.h"
 #include "SiteRecord.h"
 
+#include "BenchClock.h"
+
 namespace {
 
 const char kKeyText[] = "benchmark master password";
-
-double Now() {
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER counter;
-    QueryPerformanceCounter(&counter);
-    return double(counter.QuadPart) * 1000.0 / double(frequency.QuadPart);
-}
-
-std::string Key(int i) {
-    char key[32];
-    _snprintf(key, sizeof key, "carrier-site-%05d", i);
-    key[sizeof key - 1] = 0;
-    return key;
-}
 
 CStringA DatabasePath() {
     CStringA folder;
@@ -79,7 +63,7 @@ bool Fill(CEFS* efs, int sites, volatile DWORD* tick) {
     writer.SetChangeStampPointer(tick);
     if (!writer.BeginBatch()) return false;
     for (int i = 0; i < sites; ++i) {
-        CStringA key(Key(i).c_str());
+        CStringA key(corvbench::SiteKey(i).c_str());
         CComBSTR buffer(BuildRecordBuffer(key, SiteValue(efs, i), kDefaultKeyLength).GetString());
         if (writer.InsertKey(key, buffer) != 0) return false;
     }
@@ -100,7 +84,7 @@ bool Run(int sites) {
     if (!Fill(efs, sites, tick)) return false;
 
     std::mt19937 random(12345);
-    auto someKey = [&] { return CComBSTR(Key(int(random() % unsigned(sites))).c_str()); };
+    auto someKey = [&] { return CComBSTR(corvbench::SiteKey(int(random() % unsigned(sites))).c_str()); };
     auto lookup = [&] {
         CComBSTR value;
         long status = -7;
@@ -110,18 +94,18 @@ bool Run(int sites) {
     if (!lookup()) return false;  // loads the cache
 
     const int cachedLookups = 1000;
-    double start = Now();
+    double start = corvbench::NowMs();
     for (int i = 0; i < cachedLookups; ++i)
         if (!lookup()) return false;
-    const double cachedLookup = (Now() - start) / cachedLookups;
+    const double cachedLookup = (corvbench::NowMs() - start) / cachedLookups;
 
     const int fileLookups = 20;
     double total = 0;
     for (int i = 0; i < fileLookups; ++i) {
         *tick = *tick + 1;  // as another process's change does
-        start = Now();
+        start = corvbench::NowMs();
         if (!lookup()) return false;
-        total += Now() - start;
+        total += corvbench::NowMs() - start;
     }
     const double fileLookup = total / fileLookups;
 
@@ -131,7 +115,7 @@ bool Run(int sites) {
         CMSESE reader;
         reader.LoadEseLibrary();
         const int seeks = 20;
-        start = Now();
+        start = corvbench::NowMs();
         for (int i = 0; i < seeks; ++i) {
             CStringA key(someKey());
             reader.Lock();
@@ -141,26 +125,26 @@ bool Run(int sites) {
             reader.Unlock();
             if (!found) return false;
         }
-        seekLookup = (Now() - start) / seeks;
+        seekLookup = (corvbench::NowMs() - start) / seeks;
     }
 
     const int writes = 10;
-    start = Now();
+    start = corvbench::NowMs();
     for (int i = 0; i < writes; ++i) {
         long status = -7;
         efs->WriteSiteRecord(kKeyText, &status, SiteRecordMode::Site, CStringA(someKey()), "new user", "new password",
                              "", "changed");
         if (status != 0) return false;
     }
-    const double write = (Now() - start) / writes;
+    const double write = (corvbench::NowMs() - start) / writes;
 
     const int reloads = 5;
     total = 0;
     for (int i = 0; i < reloads; ++i) {
         *tick = *tick + 1;
-        start = Now();
+        start = corvbench::NowMs();
         if (efs->OpenSSODB() != 0) return false;
-        total += Now() - start;
+        total += corvbench::NowMs() - start;
     }
     const double reload = total / reloads;
 

@@ -15,25 +15,9 @@
 #include "CredentialRecords.h"
 #include "RecordBuffer.h"
 
+#include "BenchClock.h"
+
 namespace {
-
-double Now() {
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER counter;
-    QueryPerformanceCounter(&counter);
-    return double(counter.QuadPart) * 1000.0 / double(frequency.QuadPart);
-}
-
-std::string Key(int i) {
-    char key[32];
-    _snprintf(key, sizeof key, "carrier-site-%05d", i);
-    key[sizeof key - 1] = 0;
-    return key;
-}
 
 // About the length of a site record of four enciphered fields.
 std::string Value(int i, int version) {
@@ -87,7 +71,7 @@ bool Run(int records) {
 
     if (!store.BeginBatch()) return false;
     for (int i = 0; i < records; ++i) {
-        CStringA key(Key(i).c_str());
+        CStringA key(corvbench::SiteKey(i).c_str());
         CComBSTR buffer(BuildRecordBuffer(key, Value(i, 0).c_str(), kDefaultKeyLength).GetString());
         if (store.InsertKey(key, buffer) != 0) return false;
     }
@@ -95,20 +79,20 @@ bool Run(int records) {
     if (store.CachedRecordCount() != size_t(records)) return false;
 
     std::mt19937 random(12345);
-    auto someKey = [&] { return CComBSTR(Key(int(random() % unsigned(records))).c_str()); };
+    auto someKey = [&] { return CComBSTR(corvbench::SiteKey(int(random() % unsigned(records))).c_str()); };
 
     const int lookups = 200;
-    double start = Now();
+    double start = corvbench::NowMs();
     for (int i = 0; i < lookups; ++i) {
         CComBSTR value;
         long status = -7;
         access.PrivLookupRecord(someKey(), &value, &status);
         if (status != 0) return false;
     }
-    double cachedLookup = (Now() - start) / lookups;
+    double cachedLookup = (corvbench::NowMs() - start) / lookups;
 
     const int fileLookups = 20;
-    start = Now();
+    start = corvbench::NowMs();
     for (int i = 0; i < fileLookups; ++i) {
         CStringA key(someKey());
         store.Lock();
@@ -118,10 +102,10 @@ bool Run(int records) {
         store.Unlock();
         if (!found) return false;
     }
-    double fileLookup = (Now() - start) / fileLookups;
+    double fileLookup = (corvbench::NowMs() - start) / fileLookups;
 
     const int writes = 10;
-    start = Now();
+    start = corvbench::NowMs();
     for (int i = 0; i < writes; ++i) {
         CComBSTR key = someKey();
         CComBSTR value(Value(i, 1).c_str());
@@ -129,16 +113,16 @@ bool Run(int records) {
         access.WriteRecord(key, value, static_cast<long>(value.Length()), &status);
         if (status != 0) return false;
     }
-    double write = (Now() - start) / writes;
+    double write = (corvbench::NowMs() - start) / writes;
 
     const int reloads = 5;
-    start = Now();
+    start = corvbench::NowMs();
     for (int i = 0; i < reloads; ++i) {
         tick = tick + 1;  // as if another process had changed the store
         store.Refresh(false);
         if (store.CachedRecordCount() != size_t(records)) return false;
     }
-    double reload = (Now() - start) / reloads;
+    double reload = (corvbench::NowMs() - start) / reloads;
 
     printf("%8d %10lu %12.3fms %12.2fms %12.2fms %12.2fms\n", records, folder.DatabaseKB(), cachedLookup, fileLookup,
            write, reload);

@@ -5,18 +5,9 @@
 
 #include "JetTestSupport.h"
 
-namespace {
+#include "BenchClock.h"
 
-double Now() {
-  static LARGE_INTEGER frequency = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return f;
-  }();
-  LARGE_INTEGER now;
-  QueryPerformanceCounter(&now);
-  return double(now.QuadPart) * 1000.0 / double(frequency.QuadPart);
-}
+namespace {
 
 std::string Key(int i) {
   char key[48];
@@ -34,9 +25,9 @@ std::string Value(int i) {
 
 template <class Step>
 double Average(int repeats, Step step) {
-  double start = Now();
+  double start = corvbench::NowMs();
   for (int i = 0; i < repeats; ++i) step(i);
-  return (Now() - start) / repeats;
+  return (corvbench::NowMs() - start) / repeats;
 }
 
 }  // namespace
