@@ -72,6 +72,19 @@ HRESULT CredentialRecords::PrivInsertRecord(BSTR key, BSTR value, long valueLeng
     return S_OK;
 }
 
+// One transaction that replaces the key's record (or, when asked, inserts a missing one); the
+// caller holds the store guard and has pointed it at the tick. The store's status, -1 for a key
+// or value that cannot be stored.
+long CredentialRecords::ReplaceLocked(const CStringA& keyText, BSTR value, long valueLength, bool insertWhenMissing) {
+    if (!IsWritableKey(keyText)) return -1;
+    CComBSTR buffer = RecordBufferOf(keyText, value, valueLength);
+    if (!buffer.m_str) return -1;
+    CComBSTR previous;
+    long result = m_store->Replace(keyText, buffer, insertWhenMissing, &previous);
+    TakeCurrentKey(previous);
+    return result;
+}
+
 HRESULT CredentialRecords::PrivReplaceRecord(BSTR key, BSTR value, long valueLength, long* status) {
     long result = kRecordNotFoundStatus;
     try {
@@ -79,13 +92,7 @@ HRESULT CredentialRecords::PrivReplaceRecord(BSTR key, BSTR value, long valueLen
         PointAtTick();
         CStringA keyText = KeyText(key);
         if (m_store && !TrimRecordKey(keyText).IsEmpty()) {
-            result = -1;
-            if (IsWritableKey(keyText)) {
-                CComBSTR buffer = RecordBufferOf(keyText, value, valueLength);
-                CComBSTR previous;
-                if (buffer.m_str) result = m_store->Replace(keyText, buffer, false, &previous);
-                TakeCurrentKey(previous);
-            }
+            result = ReplaceLocked(keyText, value, valueLength, false);
         }
     } catch (const std::exception&) {
         result = -1;
@@ -100,12 +107,7 @@ HRESULT CredentialRecords::WriteRecord(BSTR key, BSTR value, long valueLength, l
         auto guard = GuardStore();
         PointAtTick();
         CStringA keyText = KeyText(key);
-        if (m_store && IsWritableKey(keyText)) {
-            CComBSTR buffer = RecordBufferOf(keyText, value, valueLength);
-            CComBSTR previous;
-            if (buffer.m_str) result = m_store->Replace(keyText, buffer, true, &previous);
-            TakeCurrentKey(previous);
-        }
+        if (m_store) result = ReplaceLocked(keyText, value, valueLength, true);
     } catch (const std::exception&) {
         result = -1;
     }

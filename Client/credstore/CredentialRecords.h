@@ -89,6 +89,7 @@ private:
     CComBSTR RecordBufferOf(const CStringA& key, BSTR value, long valueLength) const;
     bool IsWritableKey(const CStringA& key) const;
     void TakeCurrentKey(const CComBSTR& recordBuffer);
+    long ReplaceLocked(const CStringA& keyText, BSTR value, long valueLength, bool insertWhenMissing);
 
     CMSESE* m_store;
     volatile DWORD* m_tick = nullptr;
