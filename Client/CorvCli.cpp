@@ -3,20 +3,4 @@
 #include "CorvCliModule.h"
 #include "MergedProxyStub.h"
 
-namespace {
-typedef CMergedProxyStub<CCorvCliModule> Server;
-}
-
-extern "C" BOOL WINAPI DllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID lpReserved) {
-    return Server::DllMain(_AtlModule, hInstance, dwReason, lpReserved);
-}
-
-STDAPI DllCanUnloadNow() { return Server::DllCanUnloadNow(_AtlModule); }
-
-STDAPI DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID* ppv) {
-    return Server::DllGetClassObject(_AtlModule, rclsid, riid, ppv);
-}
-
-STDAPI DllRegisterServer() { return Server::DllRegisterServer(_AtlModule); }
-
-STDAPI DllUnregisterServer() { return Server::DllUnregisterServer(_AtlModule); }
+CORV_MERGED_PROXY_STUB_ENTRY_POINTS(CCorvCliModule, _AtlModule)

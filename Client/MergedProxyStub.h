@@ -57,3 +57,16 @@ public:
         return PrxDllUnregisterServer();
     }
 };
+
+// The five entry points of a DLL whose module object `module` (of class TModule) is merged with
+// its proxy/stub; list them in the DLL's .def file.
+#define CORV_MERGED_PROXY_STUB_ENTRY_POINTS(TModule, module)                                  \
+    extern "C" BOOL WINAPI DllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID lpReserved) { \
+        return CMergedProxyStub<TModule>::DllMain(module, hInstance, dwReason, lpReserved);   \
+    }                                                                                         \
+    STDAPI DllCanUnloadNow() { return CMergedProxyStub<TModule>::DllCanUnloadNow(module); }   \
+    STDAPI DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID* ppv) {                     \
+        return CMergedProxyStub<TModule>::DllGetClassObject(module, rclsid, riid, ppv);       \
+    }                                                                                         \
+    STDAPI DllRegisterServer() { return CMergedProxyStub<TModule>::DllRegisterServer(module); } \
+    STDAPI DllUnregisterServer() { return CMergedProxyStub<TModule>::DllUnregisterServer(module); }

@@ -21,20 +21,4 @@ HRESULT WINAPI CCorvCliProbeModule::UpdateRegistryAppId(BOOL bRegister) {
     return _AtlModule.UpdateRegistryFromResource(101, bRegister, entries);
 }
 
-namespace {
-typedef CMergedProxyStub<CCorvCliProbeModule> Server;
-}
-
-extern "C" BOOL WINAPI DllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID lpReserved) {
-    return Server::DllMain(_AtlModule, hInstance, dwReason, lpReserved);
-}
-
-STDAPI DllCanUnloadNow() { return Server::DllCanUnloadNow(_AtlModule); }
-
-STDAPI DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID* ppv) {
-    return Server::DllGetClassObject(_AtlModule, rclsid, riid, ppv);
-}
-
-STDAPI DllRegisterServer() { return Server::DllRegisterServer(_AtlModule); }
-
-STDAPI DllUnregisterServer() { return Server::DllUnregisterServer(_AtlModule); }
+CORV_MERGED_PROXY_STUB_ENTRY_POINTS(CCorvCliProbeModule, _AtlModule)
