@@ -345,7 +345,9 @@ private:
     };
 
     static Data* Header(const char* p) { return reinterpret_cast<Data*>(const_cast<char*>(p)) - 1; }
-    static char* EmptyData() {
+    // Out of line, so that the optimiser does not follow writes into fresh buffers back to the
+    // shared empty string (which is never written: every write reserves a heap buffer first).
+    __attribute__((noinline)) static char* EmptyData() {
         static struct {
             Data header;
             char text[4];
