@@ -13,20 +13,14 @@
 #include <vector>
 
 #include "CMSESE.h"
+#include "TestProcess.h"
 #include "CMSESException.h"
 #include "RecordBuffer.h"
 #include "RzUtils.h"
 
 namespace storetest {
 
-inline std::string UniqueName(const char* stem) {
-    static LONG counter = 0;
-    char name[128];
-    _snprintf(name, sizeof name, "%s-%lu-%lu-%ld", stem, GetCurrentProcessId(), GetTickCount(),
-              InterlockedIncrement(&counter));
-    name[sizeof name - 1] = 0;
-    return name;
-}
+using corvtest::UniqueName;
 
 // The layer's log lines (failure paths are tested on purpose) go to a file of the temporary folder
 // instead of the profile's client log.
@@ -106,68 +100,9 @@ private:
     BYTE* view_ = nullptr;
 };
 
-class Event {
-public:
-    Event() : name_(UniqueName("Local\\CorvStoreEvent")) { handle_ = CreateEventA(nullptr, TRUE, FALSE, name_.c_str()); }
-    ~Event() { CloseHandle(handle_); }
-    Event(const Event&) = delete;
-    Event& operator=(const Event&) = delete;
-    const std::string& name() const { return name_; }
-    HANDLE handle() const { return handle_; }
-    void Set() const { SetEvent(handle_); }
+using Event = corvtest::NamedEvent;
 
-private:
-    std::string name_;
-    HANDLE handle_;
-};
-
-// A program of the test folder, started with arguments; killed at the end if still running.
-class Child {
-public:
-    Child(const char* program, const std::string& arguments) {
-        char self[MAX_PATH];
-        GetModuleFileNameA(nullptr, self, MAX_PATH);
-        std::string exe = self;
-        exe = exe.substr(0, exe.rfind('\\') + 1) + program;
-        std::string command = "\"" + exe + "\" " + arguments;
-        STARTUPINFOA startup = {};
-        startup.cb = sizeof startup;
-        PROCESS_INFORMATION info = {};
-        if (CreateProcessA(exe.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
-            CloseHandle(info.hThread);
-            process_ = info.hProcess;
-        }
-    }
-    ~Child() {
-        if (!process_) return;
-        if (WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) Kill();
-        CloseHandle(process_);
-    }
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-
-    bool started() const { return process_ != nullptr; }
-    HANDLE handle() const { return process_; }
-    void Kill() {
-        TerminateProcess(process_, 99);
-        WaitForSingleObject(process_, 30000);
-    }
-    // The exit code, or -1 when the program did not end in time.
-    long Wait(DWORD ms = 60000) {
-        if (WaitForSingleObject(process_, ms) != WAIT_OBJECT_0) return -1;
-        DWORD code = 0;
-        GetExitCodeProcess(process_, &code);
-        return static_cast<long>(code);
-    }
-    // Waits for the event; false when the child ended (or time ran out) first.
-    bool WaitFor(const Event& event, DWORD ms = 60000) const {
-        HANDLE both[2] = {event.handle(), process_};
-        return WaitForMultipleObjects(2, both, FALSE, ms) == WAIT_OBJECT_0;
-    }
-
-private:
-    HANDLE process_ = nullptr;
-};
+using corvtest::Child;
 
 // One command-line argument: a "\" right before the closing quote is doubled, or it would escape it.
 inline std::string Quoted(const std::string& text) {

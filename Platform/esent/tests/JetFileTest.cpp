@@ -4,74 +4,17 @@
 
 #include <random>
 
+#include "TestProcess.h"
 #include "JetTestSupport.h"
 #include "WriterRecords.h"
 
+using corvtest::Child;
+using Event = corvtest::NamedEvent;
 using jettest::Store;
 using jettest::TempDir;
 using Records = std::vector<std::pair<std::string, std::string>>;
 
 namespace {
-
-class Child {
- public:
-  explicit Child(const std::string &arguments) {
-    char self[MAX_PATH];
-    GetModuleFileNameA(nullptr, self, MAX_PATH);
-    std::string exe = self;
-    exe = exe.substr(0, exe.rfind('\\')) + "\\esent_test_child.exe";
-    std::string command = "\"" + exe + "\" " + arguments;
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info = {};
-    if (CreateProcessA(exe.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                       &startup, &info)) {
-      CloseHandle(info.hThread);
-      process_ = info.hProcess;
-    }
-  }
-  ~Child() {
-    if (!process_) return;
-    if (WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) Kill();
-    CloseHandle(process_);
-  }
-  bool started() const { return process_ != nullptr; }
-  HANDLE handle() const { return process_; }
-  void Kill() {
-    TerminateProcess(process_, 1);
-    WaitForSingleObject(process_, 30000);
-  }
-  // The exit code, or -1 when it did not end in time.
-  long Wait(DWORD ms = 30000) {
-    if (WaitForSingleObject(process_, ms) != WAIT_OBJECT_0) return -1;
-    DWORD code = 0;
-    GetExitCodeProcess(process_, &code);
-    return long(code);
-  }
-
- private:
-  HANDLE process_ = nullptr;
-};
-
-class Event {
- public:
-  Event() : name_(jettest::UniqueName("Local\\corvjet-event")) {
-    handle_ = CreateEventA(nullptr, TRUE, FALSE, name_.c_str());
-  }
-  ~Event() { CloseHandle(handle_); }
-  const std::string &name() const { return name_; }
-  HANDLE handle() const { return handle_; }
-
- private:
-  std::string name_;
-  HANDLE handle_;
-};
-
-// Waits for an event, failing early when the child ends first.
-bool WaitFor(const Event &event, const Child &child) {
-  HANDLE both[2] = {event.handle(), child.handle()};
-  return WaitForMultipleObjects(2, both, FALSE, 60000) == WAIT_OBJECT_0;
-}
 
 }  // namespace
 
@@ -84,9 +27,9 @@ TEST(JetFileLock, AnotherProcessCannotAttachWhileTheFileIsAttached) {
     ASSERT_EQ(JET_errSuccess, store.Insert("k", "v"));
   }
   Event attached, release;
-  Child holder("hold \"" + path + "\" " + attached.name() + " " + release.name());
+  Child holder("esent_test_child.exe", "hold \"" + path + "\" " + attached.name() + " " + release.name());
   ASSERT_TRUE(holder.started());
-  ASSERT_TRUE(WaitFor(attached, holder)) << "the holder did not attach";
+  ASSERT_TRUE(holder.WaitFor(attached)) << "the holder did not attach";
   {
     Store store;
     EXPECT_EQ(JET_errFileAccessDenied, store.Open(path));
@@ -98,11 +41,11 @@ TEST(JetFileLock, AnotherProcessCannotAttachWhileTheFileIsAttached) {
     Store store;
     ASSERT_EQ(JET_errSuccess, store.Open(path));
     EXPECT_EQ((Records{{"k", "v"}}), store.All());
-    Child other("try \"" + path + "\"");
+    Child other("esent_test_child.exe", "try \"" + path + "\"");
     ASSERT_TRUE(other.started());
     EXPECT_EQ(-JET_errFileAccessDenied, other.Wait());
   }
-  Child after("try \"" + path + "\"");
+  Child after("esent_test_child.exe", "try \"" + path + "\"");
   ASSERT_TRUE(after.started());
   EXPECT_EQ(0, after.Wait());
 }
@@ -133,9 +76,9 @@ TEST(JetFileDurability, KilledWritersLeaveTheOldOrTheNewCommit) {
     SCOPED_TRACE(round);
     DeleteFileA(progressPath.c_str());
     Event ready;
-    Child writer("writer \"" + path + "\" \"" + progressPath + "\" " + ready.name());
+    Child writer("esent_test_child.exe", "writer \"" + path + "\" \"" + progressPath + "\" " + ready.name());
     ASSERT_TRUE(writer.started());
-    ASSERT_TRUE(WaitFor(ready, writer)) << "writer exit " << writer.Wait(0);
+    ASSERT_TRUE(writer.WaitFor(ready)) << "writer exit " << writer.Wait(0);
     Sleep(random() % 150);
     ASSERT_EQ(WAIT_TIMEOUT, WaitForSingleObject(writer.handle(), 0))
         << "writer ended by itself with " << writer.Wait(0);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "TestProcess.h"
 #include "esent.h"
 
 namespace jettest {
@@ -40,13 +41,7 @@ inline std::string FromUtf16(const std::string &bytes) {
   return out;
 }
 
-inline std::string UniqueName(const char *stem) {
-  static LONG counter = 0;
-  char name[128];
-  snprintf(name, sizeof name, "%s-%lu-%lu-%ld", stem, GetCurrentProcessId(), GetTickCount(),
-           InterlockedIncrement(&counter));
-  return name;
-}
+using corvtest::UniqueName;
 
 // A folder of its own under the temporary folder, removed with everything in it.
 class TempDir {

@@ -1,4 +1,4 @@
-// Test helper: runs a program to its end.
+// Test helper: runs a program to its end (and everything of TestProcess.h).
 #pragma once
 
 #include <windows.h>
@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "TestProcess.h"
 
 namespace corvtest {
 
