@@ -53,6 +53,14 @@ JET_ERR FullPath(const char *path, std::string *full) {
   return JET_errSuccess;
 }
 
+// The session of sesid and the full path of a database file named by the caller.
+JET_ERR SessionAndPath(Engine &engine, JET_SESID sesid, const char *filename, Session **session,
+                       std::string *path) {
+  JET_ERR err = engine.FindSession(sesid, session);
+  if (err < 0) return err;
+  return FullPath(filename, path);
+}
+
 // Test switch: CORV_ESENT_ATTACH_ERROR set to a negative Jet error makes every attach of an
 // existing file fail with it (for example -1413 or -1414, a damaged index).
 JET_ERR InjectedAttachError() {
@@ -184,12 +192,10 @@ JET_ERR JET_API JetCreateDatabase(JET_SESID sesid, const char *szFilename, const
                                   JET_DBID *pdbid, JET_GRBIT grbit) {
   return Call([&](Engine &engine) -> JET_ERR {
     Session *session = nullptr;
-    JET_ERR err = engine.FindSession(sesid, &session);
+    std::string path;
+    JET_ERR err = SessionAndPath(engine, sesid, szFilename, &session, &path);
     if (err < 0) return err;
     if (!pdbid) return JET_errInvalidParameter;
-    std::string path;
-    err = FullPath(szFilename, &path);
-    if (err < 0) return err;
     Instance *instance = session->instance();
     if (instance->FindDatabase(path)) return JET_errDatabaseDuplicate;
     auto database = std::make_unique<Database>(path, false);
@@ -205,10 +211,8 @@ JET_ERR JET_API JetCreateDatabase(JET_SESID sesid, const char *szFilename, const
 JET_ERR JET_API JetAttachDatabase(JET_SESID sesid, const char *szFilename, JET_GRBIT grbit) {
   return Call([&](Engine &engine) -> JET_ERR {
     Session *session = nullptr;
-    JET_ERR err = engine.FindSession(sesid, &session);
-    if (err < 0) return err;
     std::string path;
-    err = FullPath(szFilename, &path);
+    JET_ERR err = SessionAndPath(engine, sesid, szFilename, &session, &path);
     if (err < 0) return err;
     Instance *instance = session->instance();
     if (instance->FindDatabase(path)) return JET_wrnDatabaseAttached;
@@ -228,12 +232,10 @@ JET_ERR JET_API JetOpenDatabase(JET_SESID sesid, const char *szFilename, const c
                                 JET_DBID *pdbid, JET_GRBIT) {
   return Call([&](Engine &engine) -> JET_ERR {
     Session *session = nullptr;
-    JET_ERR err = engine.FindSession(sesid, &session);
+    std::string path;
+    JET_ERR err = SessionAndPath(engine, sesid, szFilename, &session, &path);
     if (err < 0) return err;
     if (!pdbid) return JET_errInvalidParameter;
-    std::string path;
-    err = FullPath(szFilename, &path);
-    if (err < 0) return err;
     Database *database = session->instance()->FindDatabase(path);
     if (!database) return JET_errDatabaseNotFound;
     *pdbid = engine.OpenDatabaseHandle(session, database);
