@@ -29,6 +29,19 @@
 #define CORVCLI_IID_IEFS 5FC2BFFC-6794-4A92-94C8-72B6155BA2C1
 #define CORVCLI_IID_IEFSPriv 2A712CDB-13FE-435C-8641-4CAE6102DDE0
 
+/* The request queue Request: its dual interface IRequest and its private IRequestPriv. */
+#define CORVCLI_CLSID_Request 83B6B6FE-34BC-45D4-8248-1524BFB38668
+#define CORVCLI_IID_IRequest 7E70C7A4-5840-443D-849A-0A543B16B935
+#define CORVCLI_IID_IRequestPriv 96924E27-014F-4875-8BEF-00FB5AEE0A06
+
+/* The export directory ExportDirectory and its file objects CorvFile (ICorvFile, and the
+   private ICorvFilePriv through which the directory opens them). */
+#define CORVCLI_CLSID_ExportDirectory 75A109DB-444A-411C-8DD1-1AC11DC67A3E
+#define CORVCLI_IID_IExportDirectory 0EC123DB-4E35-4997-8828-6CB1665820D4
+#define CORVCLI_CLSID_CorvFile 4AFD9CC8-4D0E-4383-887D-7D7922409F12
+#define CORVCLI_IID_ICorvFile 83807FFA-0EB3-45BF-8067-389AE448CF3A
+#define CORVCLI_IID_ICorvFilePriv 8BEE54EC-8EBC-4DEE-945C-5794AEC8E5C6
+
 #ifndef __WIDL__
 #define CORVCLI_GUID_TEXT_(g) L"{" #g L"}"
 #define CORVCLI_GUID_TEXT(g) CORVCLI_GUID_TEXT_(g)

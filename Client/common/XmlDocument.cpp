@@ -1,6 +1,7 @@
 // Creating DOM documents and loading texts into them.
 #include "XmlHelpers.h"
 
+#include <string.h>
 #include <wchar.h>
 
 namespace {
@@ -40,6 +41,27 @@ bool FindDoctype(const wchar_t* pszText, long* pnLine, long* pnPos) {
     return false;
 }
 
+// "<!DOCTYPE" in the bytes as single-byte text or as UTF-16 of either order.
+bool BytesHoldDoctype(const BYTE* pBytes, size_t cb) {
+    static const char kDoctype[] = "<!DOCTYPE";
+    const size_t n = sizeof kDoctype - 1;
+    for (size_t step = 1; step <= 2; ++step) {
+        for (size_t start = 0; start + (n - 1) * step < cb; ++start) {
+            size_t i = 0;
+            while (i < n && pBytes[start + i * step] == static_cast<BYTE>(kDoctype[i])) ++i;
+            if (i == n) return true;
+        }
+    }
+    return false;
+}
+
+void DoctypeRefused(CStringA* pstrError, long line, long pos) {
+    if (pstrError)
+        pstrError->Format("XML Parse Error:\nCode = 0x%x\nSource: Line=%d; Char=%d\nError Description: %ls\n",
+                          static_cast<unsigned>(E_FAIL), static_cast<int>(line), static_cast<int>(pos),
+                          L"A document type declaration (DTD) is not accepted.");
+}
+
 }  // namespace
 
 HRESULT CreateXmlDocument(IXMLDOMDocument** ppDoc) {
@@ -67,10 +89,7 @@ HRESULT LoadXmlText(IXMLDOMDocument* pDoc, BSTR bstrText, CStringA* pstrError) {
     long line = 0, pos = 0;
     if (FindDoctype(bstrText, &line, &pos)) {
         pDoc->loadXML(CComBSTR(L""), &loaded);  // leaves the document empty
-        if (pstrError)
-            pstrError->Format("XML Parse Error:\nCode = 0x%x\nSource: Line=%d; Char=%d\nError Description: %ls\n",
-                              static_cast<unsigned>(E_FAIL), static_cast<int>(line), static_cast<int>(pos),
-                              L"A document type declaration (DTD) is not accepted.");
+        DoctypeRefused(pstrError, line, pos);
         return S_FALSE;
     }
     const CComBSTR empty(L"");
@@ -80,6 +99,43 @@ HRESULT LoadXmlText(IXMLDOMDocument* pDoc, BSTR bstrText, CStringA* pstrError) {
         if (SUCCEEDED(pDoc->get_parseError(&error)) && error) FormatXmlParseError(error, pstrError);
     }
     return hr;
+}
+
+HRESULT LoadXmlBytes(IXMLDOMDocument* pDoc, const BYTE* pBytes, size_t cb, CStringA* pstrError) {
+    if (!pDoc || (!pBytes && cb)) return E_POINTER;
+    ApplySafeSettings(pDoc);
+    VARIANT_BOOL loaded = VARIANT_FALSE;
+    if (BytesHoldDoctype(pBytes, cb) || cb > 0x7FFFFFFF) {
+        pDoc->loadXML(CComBSTR(L""), &loaded);
+        DoctypeRefused(pstrError, 0, 0);
+        return S_FALSE;
+    }
+    SAFEARRAY* array = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(cb));
+    if (!array) return E_OUTOFMEMORY;
+    void* data = nullptr;
+    if (SUCCEEDED(SafeArrayAccessData(array, &data))) {
+        if (cb) memcpy(data, pBytes, cb);
+        SafeArrayUnaccessData(array);
+    }
+    CComVariant source;
+    source.vt = VT_ARRAY | VT_UI1;
+    source.parray = array;
+    HRESULT hr = pDoc->load(source, &loaded);
+    if (SUCCEEDED(hr) && loaded == VARIANT_TRUE) {
+        // The parser has taken no external part; a document type is still refused.
+        CComPtr<IXMLDOMDocumentType> doctype;
+        if (SUCCEEDED(pDoc->get_doctype(&doctype)) && doctype) {
+            pDoc->loadXML(CComBSTR(L""), &loaded);
+            DoctypeRefused(pstrError, 0, 0);
+            return S_FALSE;
+        }
+        return S_OK;
+    }
+    if (pstrError) {
+        CComPtr<IXMLDOMParseError> error;
+        if (SUCCEEDED(pDoc->get_parseError(&error)) && error) FormatXmlParseError(error, pstrError);
+    }
+    return FAILED(hr) ? hr : S_FALSE;
 }
 
 HRESULT CreateAndLoadXmlDocument(IXMLDOMDocument** ppDoc, BSTR bstrText, CStringA* pstrError) {

@@ -22,6 +22,11 @@ HRESULT CreateXmlDocument(IXMLDOMDocument** ppDoc);
 // given, receives FormatXmlParseError's text.
 HRESULT LoadXmlText(IXMLDOMDocument* pDoc, BSTR bstrText, CStringA* pstrError = nullptr);
 
+// Loads the bytes of an XML file into pDoc (load from a byte array): the parser reads a byte-order
+// mark, else the declared encoding, else UTF-8. S_FALSE when they do not parse or declare a
+// document type (also when the declaration is written in UTF-16); pstrError as for LoadXmlText.
+HRESULT LoadXmlBytes(IXMLDOMDocument* pDoc, const BYTE* pBytes, size_t cb, CStringA* pstrError = nullptr);
+
 // CreateXmlDocument, then LoadXmlText.
 HRESULT CreateAndLoadXmlDocument(IXMLDOMDocument** ppDoc, BSTR bstrText, CStringA* pstrError = nullptr);
 

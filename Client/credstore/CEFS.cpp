@@ -208,18 +208,7 @@ STDMETHODIMP CEFS::GetHelpContext(DWORD* pdwHelpContext) {
 HRESULT CEFS::CheckCaller() {
     if (!m_spUnkSite) return S_OK;
     CStringA page;
-    switch (CallerPage::Examine(m_spUnkSite, &page)) {
-        case CallerPage::Kind::NotAPage:
-            return S_OK;
-        case CallerPage::Kind::Page: {
-            CStringA server;
-            RzUtilsGetCorvServerURL(&server);
-            if (CallerPage::IsServedBy(page, server)) return S_OK;
-            break;
-        }
-        case CallerPage::Kind::PageWithoutAddress:
-            break;
-    }
+    if (CallerPage::Serves(m_spUnkSite, &page)) return S_OK;
     RzUtilsLog(kLogDenied, "CEFS refused the page %s: the service server did not deliver it over https",
                page.IsEmpty() ? "(unknown)" : UrlWithoutQuery(page).GetString());
     ReportError(SSOERR_ACCESS_DENIED);

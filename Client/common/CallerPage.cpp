@@ -8,6 +8,8 @@
 
 #include <atlbase.h>
 
+#include "RzUtils.h"
+
 #include <stdlib.h>
 #include <string.h>
 
@@ -139,4 +141,22 @@ bool CallerPage::IsServedBy(const CStringA& pageUrl, const CStringA& serviceUrl)
     if (!ParseOrigin(serviceUrl, &serviceScheme, &serviceHost, &servicePort)) return false;
     return pageScheme == "https" && serviceScheme == "https" && pageHost.CompareNoCase(serviceHost) == 0 &&
            pagePort == servicePort;
+}
+
+bool CallerPage::Serves(IUnknown* site, CStringA* page) {
+    CStringA url;
+    switch (Examine(site, &url)) {
+        case Kind::NotAPage:
+            return true;
+        case Kind::Page: {
+            CStringA server;
+            RzUtilsGetCorvServerURL(&server);
+            if (IsServedBy(url, server)) return true;
+            break;
+        }
+        case Kind::PageWithoutAddress:
+            break;
+    }
+    if (page) *page = url;
+    return false;
 }

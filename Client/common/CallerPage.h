@@ -25,6 +25,11 @@ public:
     // What the site leads to; the page's address into *url for Kind::Page.
     static Kind Examine(IUnknown* site, CStringA* url);
 
+    // The rule of the scriptable objects: a caller is served when its site leads to no page (no
+    // site, a script host) or to a page that the configured service server (RzUtilsGetCorvServerURL)
+    // delivered over https. A refused page's address, if it gave one, goes into *page.
+    static bool Serves(IUnknown* site, CStringA* page);
+
     // True when the page was served over https by the service server: its scheme is https and its
     // host (after any user information) and port (443 when none is given) are those of
     // serviceUrl. Hosts compare without regard to case; anything that does not parse is refused.

@@ -1,0 +1,582 @@
+#include "CRequest.h"
+
+#include <wincrypt.h>
+
+#include <vector>
+
+#include "CallerPage.h"
+#include "HttpHelpers.h"
+#include "ClientConfig.h"
+#include "CorvCliGuids.h"
+#include "ExportDirPath.h"
+#include "ExportFile.h"
+#include "ExportXml.h"
+#include "IEFrame.h"
+#include "LoggedUrl.h"
+#include "PathUtils.h"
+#include "RequestKey.h"
+#include "RequestKeyFile.h"
+#include "RzUtils.h"
+#include "ScopedHandle.h"
+#include "TextEncoding.h"
+#include "UploadScript.h"
+#include "WideText.h"
+#include "XmlHelpers.h"
+
+#ifndef CORV_DEFAULT_BOOKROLL_SERVER
+#error "CORV_DEFAULT_BOOKROLL_SERVER, the default book-roll server, comes from the build"
+#endif
+
+namespace {
+
+const CorvLogLevel kLogError = 0x00000010;
+const CorvLogLevel kLogTrace = 0x30000010;
+const char kEnqueue[] = "CRequest::EnqueueRequest";
+
+// The empty-name calls between two entry lines: the first call of a process logs, then one in
+// every 751 (about one line in ten minutes at the monitor's 800 ms polling).
+const int kQuietPolls = 750;
+int g_emptyNameCounter = kQuietPolls;
+
+// An export this large is set aside unread.
+const ULONGLONG kMaxExportBytes = 64ull << 20;
+// A zero-length export younger than this may still be being written.
+const ULONGLONG kFreshEmptyExportMs = 60000;
+
+CStringA Narrow(BSTR text) { return CStringA(text, text ? static_cast<int>(SysStringLen(text)) : 0); }
+
+bool IsFile(const char* path) {
+    const DWORD attributes = GetFileAttributesA(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool IsBookRollName(const CStringA& path) {
+    CStringA lower = path;
+    lower.MakeLower();
+    return lower.Find("dovbookroll") > 0;
+}
+
+CStringA ExportDir() {
+    CStringA dir;
+    RzUtilsGetExportDir(&dir, true);
+    return dir;
+}
+
+// The files that match the pattern in the export directory, in the order the search gives them.
+std::vector<CStringA> FindExports(const CStringA& folder, const char* pattern, bool skipBookRolls) {
+    std::vector<CStringA> found;
+    WIN32_FIND_DATAA data;
+    HANDLE search = FindFirstFileA(folder + pattern, &data);
+    if (search == INVALID_HANDLE_VALUE) return found;
+    do {
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+        const CStringA path = folder + data.cFileName;
+        if (skipBookRolls && IsBookRollName(path)) continue;
+        found.push_back(path);
+    } while (FindNextFileA(search, &data));
+    FindClose(search);
+    return found;
+}
+
+// "2TRG" followed by three decimal digits.
+bool HoldsAl3Marker(const std::wstring& text) {
+    for (size_t at = text.find(L"2TRG"); at != std::wstring::npos; at = text.find(L"2TRG", at + 1)) {
+        if (at + 7 > text.size()) return false;
+        if (iswdigit(text[at + 4]) && iswdigit(text[at + 5]) && iswdigit(text[at + 6]) && text[at + 4] < 128 &&
+            text[at + 5] < 128 && text[at + 6] < 128)
+            return true;
+    }
+    return false;
+}
+
+bool IsBase64Character(wchar_t c) {
+    return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z') || (c >= L'0' && c <= L'9') || c == L'+' || c == L'/';
+}
+
+// The EncryptData form: one to nine decimal digits, "X", then Base64 characters (as many as the
+// length allows: all for short texts, a quarter up to 400, else 100).
+bool IsEncryptDataForm(const std::wstring& text) {
+    size_t x = 0;
+    while (x < text.size() && x < 10 && text[x] >= L'0' && text[x] <= L'9') ++x;
+    if (x == 0 || x >= 10 || x >= text.size() || text[x] != L'X') return false;
+    const size_t length = text.size();
+    size_t end = length < 100 ? length - x - 1 : length < 400 ? length / 4 : 100;
+    for (size_t i = x + 1; i < end && i < length; ++i)
+        if (!IsBase64Character(text[i])) return false;
+    return true;
+}
+
+// Blanks, control characters, quotes, "#", "<" and ">" percent-encoded: the parameters stay
+// parameters of the one URL, whatever the caller passed.
+CStringA EncodeUrlParameters(const CStringA& text) {
+    CStringA encoded;
+    for (int i = 0; i < text.GetLength(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c <= 0x20 || c == 0x7F || c == '"' || c == '\'' || c == '#' || c == '<' || c == '>')
+            encoded.AppendFormat("%%%02X", c);
+        else
+            encoded += static_cast<char>(c);
+    }
+    return encoded;
+}
+
+// Everything but the unreserved characters, as percent-encoded UTF-8.
+CStringA PercentEncodeUtf8(const CStringA& text) {
+    const std::string utf8 = ToUtf8(FromAnsi(text));
+    CStringA encoded;
+    for (unsigned char c : utf8) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+            c == '_' || c == '~')
+            encoded += static_cast<char>(c);
+        else
+            encoded.AppendFormat("%%%02X", c);
+    }
+    return encoded;
+}
+
+CStringA BookRollServer() {
+    CStringA server;
+    GetCorvRegStringValue("BookRollServer", &server, CORVREG_USER_THEN_MACHINE);
+    if (server.IsEmpty()) {
+        CComPtr<IXMLDOMDocument> config;
+        if (SUCCEEDED(ReadClientConfigFileDLL(&config, false)) && config)
+            GetXmlNodeText("//BookRoll/ServerName", config, &server);
+    }
+    if (server.IsEmpty()) server = CORV_DEFAULT_BOOKROLL_SERVER;
+    VerifyProtocolHTTPS(&server);
+    return server;
+}
+
+HRESULT ReturnText(const std::wstring& text, BSTR* out) {
+    *out = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+    return *out ? S_OK : E_OUTOFMEMORY;
+}
+
+HRESULT ReturnText(const CStringA& text, BSTR* out) {
+    *out = text.AllocSysString();
+    return *out ? S_OK : E_OUTOFMEMORY;
+}
+
+void Wipe(std::string* bytes) {
+    if (!bytes->empty()) SecureZeroMemory(&(*bytes)[0], bytes->size());
+}
+
+void Wipe(std::wstring* text) {
+    if (!text->empty()) SecureZeroMemory(&(*text)[0], text->size() * sizeof(wchar_t));
+}
+
+}  // namespace
+
+HRESULT WINAPI CRequest::UpdateRegistry(BOOL bRegister) {
+    ATL::_ATL_REGMAP_ENTRY entries[] = {{L"CLSID", CORVCLI_GUID_TEXT(CORVCLI_CLSID_Request)}, {nullptr, nullptr}};
+    return ATL::_pAtlModule->UpdateRegistryFromResource(IDR_REQUEST, bRegister, entries);
+}
+
+HRESULT CRequest::FinalConstruct() {
+    BOOL isProtected = FALSE;
+    if (CallIEIsProtectedModeProcess(&isProtected) == S_OK && isProtected) {
+        // Inside Protected-Mode Internet Explorer the work belongs to the user's CorvUser agent,
+        // which this build does not reach yet.
+        RzUtilsLog(kLogError, "CRequest failed to create RequestAgent, hr = 0x%08lx",
+                   static_cast<unsigned long>(E_NOTIMPL));
+        return E_NOTIMPL;
+    }
+    return S_OK;
+}
+
+HRESULT CRequest::CheckCaller() {
+    CStringA page;
+    if (CallerPage::Serves(m_spUnkSite, &page)) return S_OK;
+    RzUtilsLog(kLogError, "CRequest refused the page %s: the service server did not deliver it over https",
+               page.IsEmpty() ? "(unknown)" : UrlWithoutQuery(page).GetString());
+    return E_ACCESSDENIED;
+}
+
+// ---- queueing ----
+
+STDMETHODIMP CRequest::EnqueueRequest(BSTR bstrExportFile, VARIANT varURLParams, BSTR* pbstrKeyFileName) {
+    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+    if (!pbstrKeyFileName) return E_POINTER;
+    *pbstrKeyFileName = nullptr;
+    CStringA name = Narrow(bstrExportFile);
+    if (!name.IsEmpty() || g_emptyNameCounter == kQuietPolls) {
+        RzUtilsLog(kLogTrace, "%s(%ls)", kEnqueue, bstrExportFile ? bstrExportFile : L"");
+        g_emptyNameCounter = 0;
+    } else {
+        ++g_emptyNameCounter;
+    }
+    const CStringA exportDir = ExportDir();
+
+    if (name.IsEmpty()) {
+        std::vector<CStringA> bookRolls = FindExports(exportDir, "DOVBookRoll*.*", false);
+        if (!bookRolls.empty())
+            name = bookRolls.front();
+        else if (RzUtilsGetDOVProductCode() == 'E' && IsFile("c:\\DOVBookRoll.al3"))
+            name = "c:\\DOVBookRoll.al3";
+    }
+    if (IsBookRollName(name)) {
+        RzUtilsLog(kLogTrace, "%s processing book roll file %s", kEnqueue, name.GetString());
+        CStringA target;
+        if (!QueueBookRoll(name, &target)) target.Empty();
+        RzUtilsLog(kLogTrace, "%s normal exit", kEnqueue);
+        return ReturnText(target, pbstrKeyFileName);
+    }
+
+    name = Narrow(bstrExportFile);
+    if (!name.IsEmpty() && !IsFile(name)) {
+        if (IsFile(name + ".al3"))
+            name += ".al3";
+        else if (IsFile(name + ".xml"))
+            name += ".xml";
+        else
+            name.Empty();
+    }
+    std::vector<CStringA> candidates;
+    if (!name.IsEmpty()) {
+        candidates.push_back(name);
+    } else {
+        if (g_emptyNameCounter == 0) RzUtilsLog(kLogTrace, "%s searching %s for exports", kEnqueue, exportDir.GetString());
+        for (const char* pattern : {"DOV*.al3", "DOV*.xml"}) {
+            std::vector<CStringA> found = FindExports(exportDir, pattern, true);
+            candidates.insert(candidates.end(), found.begin(), found.end());
+        }
+    }
+
+    CStringA key;
+    for (const CStringA& candidate : candidates)
+        if (QueueExport(candidate, varURLParams, &key) == ExportOutcome::Queued) break;
+    RzUtilsLog(kLogTrace, "%s normal exit", kEnqueue);
+    return ReturnText(key, pbstrKeyFileName);
+}
+
+CRequest::ExportOutcome CRequest::QueueExport(const CStringA& path, const VARIANT& urlParams, CStringA* key) {
+    RzUtilsLog(kLogTrace, "FileExists: %s", path.GetString());
+    ExportFile file;
+    switch (file.Open(path)) {
+        case ExportFile::OpenResult::Opened:
+            break;
+        case ExportFile::OpenResult::Busy:
+            return ExportOutcome::Waiting;
+        case ExportFile::OpenResult::Gone:
+            return ExportOutcome::Gone;
+        case ExportFile::OpenResult::Failed:
+            RzUtilsLogError(file.LastError(), kLogError, "%s open of export file '%s' failed", kEnqueue, path.GetString());
+            file.Close();
+            break;
+    }
+
+    bool taken = false;
+    if (file.LastError() == 0) {
+        const ULONGLONG size = file.Size();
+        if (size == 0) {
+            const bool fresh = file.AgeMs() < kFreshEmptyExportMs;
+            RzUtilsLog(kLogError, "CRequest::ReadExportOrKeyFile, zero length file '%s'", path.GetString());
+            if (fresh) return ExportOutcome::Waiting;
+        } else if (size > kMaxExportBytes) {
+            RzUtilsLog(kLogError, "CRequest::ReadExportOrKeyFile, file '%s' is larger than %llu bytes", path.GetString(),
+                       kMaxExportBytes);
+        } else {
+            std::string bytes;
+            std::wstring text;
+            if (!file.ReadAll(&bytes)) {
+                RzUtilsLog(kLogError, "CRequest::ReadExportOrKeyFile, read of request file '%s' failed, hr=0x%08lx",
+                           path.GetString(), static_cast<unsigned long>(HResultFromWin32Error(file.LastError())));
+            } else if (ExportText(path, bytes, &text)) {
+                RzUtilsLog(kLogTrace, "EnqText Request");
+                *key = CreateKeyFile(text, !text.empty() && text[0] == L'<');
+                taken = !key->IsEmpty();
+            }
+            Wipe(&bytes);
+            Wipe(&text);
+        }
+    }
+    if (!taken) {
+        file.Close();
+        CStringA aside;
+        if (SetExportAside(path, &aside))
+            RzUtilsLog(kLogError, "%s set the export file '%s' aside as '%s'", kEnqueue, path.GetString(), aside.GetString());
+        else
+            RzUtilsLogError(GetLastError(), kLogError, "%s rename failed export file '%s'", kEnqueue, path.GetString());
+        return ExportOutcome::SetAside;
+    }
+
+    RzUtilsLog(kLogTrace, "EnqText Request Success");
+    // The key file is durable: from here the export goes, also if this process dies.
+    const bool marked = file.MarkForDeletion();
+    if (!marked)
+        RzUtilsLogError(file.LastError(), kLogError, "%s delete export file '%s'", kEnqueue, path.GetString());
+    file.WipeAndClose();
+    if (!marked && !DeleteFileA(path))
+        RzUtilsLogError(GetLastError(), kLogError, "%s delete export file '%s'", kEnqueue, path.GetString());
+    RunRequest("CVL_" + *key, urlParams);
+    return ExportOutcome::Queued;
+}
+
+bool CRequest::ExportText(const CStringA& path, const std::string& bytes, std::wstring* text) {
+    const BYTE* data = reinterpret_cast<const BYTE*>(bytes.data());
+    CComBSTR decoded;
+    if (FAILED(BytesToBstrByEncoding(static_cast<unsigned long>(bytes.size()), data, &decoded.m_str)) || !decoded) {
+        RzUtilsLog(kLogError, "CRequest::ReadExportOrKeyFile('%s') buffer alloc failed", path.GetString());
+        return false;
+    }
+    text->assign(decoded.m_str, decoded.Length());
+    SecureZeroMemory(decoded.m_str, decoded.Length() * sizeof(wchar_t));
+    if (!text->empty() && (*text)[0] == L'<') {
+        CStringA error;
+        if (FAILED(ReadXmlExport(data, bytes.size(), text, &error))) {
+            RzUtilsLog(kLogError, "CRequest::ReadExportOrKeyFile, export file '%s' was not read: %s", path.GetString(),
+                       error.GetString());
+            return false;
+        }
+    } else {
+        std::wstring clear;
+        bool deciphered = false;
+        if (FAILED(DecryptExportBuffer(*text, &clear, &deciphered))) return false;
+        if (deciphered) {
+            Wipe(text);
+            text->swap(clear);
+        }
+    }
+    if (text->empty() || text->find(L'\0') != std::wstring::npos) {
+        RzUtilsLog(kLogError, "CRequest::ReadExportOrKeyFile, export file '%s' holds no text or a NUL", path.GetString());
+        return false;
+    }
+    RzUtilsLog(kLogTrace, "CRequest::ReadExportOrKeyFile nbytes = %d", static_cast<int>(bytes.size()));
+    return true;
+}
+
+HRESULT CRequest::DecryptExportBuffer(const std::wstring& text, std::wstring* clear, bool* deciphered) {
+    if (!clear || !deciphered) return E_POINTER;
+    clear->clear();
+    *deciphered = false;
+    if (text.empty()) return S_FALSE;
+    if (RzUtilsGetDOVProductCode() == 'E' || HoldsAl3Marker(text) || !IsEncryptDataForm(text)) return S_OK;
+
+    HRESULT hr = S_OK;
+    if (!m_efs) {
+        hr = m_efs.CoCreateInstance(CLSID_EFS, nullptr, CLSCTX_ALL);
+        if (FAILED(hr)) {
+            RzUtilsLog(kLogError, "%s EFS creation failed; hr=0x%08lx", "CRequest::DecryptExportBuffer",
+                       static_cast<unsigned long>(hr));
+            return hr;
+        }
+    }
+    const CComBSTR encrypted(static_cast<int>(text.size()), text.data());
+    const CComBSTR none(L"");
+    CComBSTR result;
+    hr = m_efs->DecryptData(none, none, encrypted, &result);
+    if (SUCCEEDED(hr) && result.Length() == 0) hr = E_FAIL;
+    if (FAILED(hr)) {
+        RzUtilsLog(kLogError, "%s DecryptDataV5 failed; hr=0x%08lx", "CRequest::DecryptExportBuffer",
+                   static_cast<unsigned long>(hr));
+        return hr;
+    }
+    clear->assign(result.m_str, result.Length());
+    SecureZeroMemory(result.m_str, result.Length() * sizeof(wchar_t));
+    *deciphered = true;
+    return S_OK;
+}
+
+STDMETHODIMP CRequest::EnqueueTextRequest(BSTR bstrExportText, VARIANT varURLParams, BSTR* pbstrKeyFileName) {
+    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+    if (!pbstrKeyFileName) return E_POINTER;
+    *pbstrKeyFileName = nullptr;
+    RzUtilsLog(kLogTrace, "CRequest::EnqueueTextRequest");
+    const UINT length = bstrExportText ? SysStringLen(bstrExportText) : 0;
+    if (length == 0) return E_INVALIDARG;
+    const std::wstring text(bstrExportText, length);
+    if (text.find(L'\0') != std::wstring::npos) return E_INVALIDARG;
+    const CStringA key = CreateKeyFile(text, text[0] == L'<');
+    if (key.IsEmpty()) return E_FAIL;
+    RunRequest("CVL_" + key, varURLParams);
+    return ReturnText(key, pbstrKeyFileName);
+}
+
+bool CRequest::Protect(const std::string& clear, std::string* blob) {
+    DATA_BLOB in = {static_cast<DWORD>(clear.size()), reinterpret_cast<BYTE*>(const_cast<char*>(clear.data()))};
+    DATA_BLOB out = {};
+    if (!CryptProtectData(&in, L"Corvanelink Export", nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out))
+        return false;
+    blob->assign(reinterpret_cast<const char*>(out.pbData), out.cbData);
+    LocalFree(out.pbData);
+    return true;
+}
+
+CStringA CRequest::CreateKeyFile(const std::wstring& text, bool xml) {
+    const CStringA key = NewRequestKey(xml);
+    if (key.IsEmpty()) return CStringA();
+    CStringA version;
+    RzUtilsGetInstalledVersion(&version, false);
+    SYSTEMTIME now = {};
+    GetLocalTime(&now);
+    std::wstring content = RequestKeyFileText(FromAnsi(version), FromAnsi(key), FromAnsi(ExportTimeText(now).c_str()),
+                                              text, xml);
+    std::string clear = KeyFileBytes(content);
+    Wipe(&content);
+    std::string blob;
+    const bool protectedOk = Protect(clear, &blob);
+    const DWORD protectError = GetLastError();
+    Wipe(&clear);
+    if (!protectedOk) {
+        RzUtilsLogError(protectError, kLogError, "CRequest::CreateKeyFile CryptProtectData");
+        return CStringA();
+    }
+
+    const CStringA path = ExportDir() + key;
+    const CStringA temp = path + ".tmp";
+    {
+        CScopedHandle file(CreateFileA(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file.IsValid()) {
+            RzUtilsLog(kLogError, "CRequest::CreateKeyFile create of '%s' failed: hr=0x%08lx", temp.GetString(),
+                       static_cast<unsigned long>(HResultFromWin32Error(GetLastError())));
+            return CStringA();
+        }
+        RzUtilsLog(kLogTrace, "CRequest::CreateKeyFile created file: %s", temp.GetString());
+        DWORD written = 0;
+        if (!WriteFile(file.Get(), blob.data(), static_cast<DWORD>(blob.size()), &written, nullptr) ||
+            written != blob.size() || !FlushFileBuffers(file.Get())) {
+            RzUtilsLog(kLogError, "CRequest::CreateKeyFile write failed: hr=0x%08lx",
+                       static_cast<unsigned long>(HResultFromWin32Error(GetLastError())));
+            file.Close();
+            DeleteFileA(temp);
+            return CStringA();
+        }
+        RzUtilsLog(kLogTrace, "CRequest::CreateKeyFile write size: %d", static_cast<int>(written));
+    }
+    if (!MoveFileExA(temp, path, MOVEFILE_WRITE_THROUGH)) {
+        RzUtilsLog(kLogError, "CRequest::CreateKeyFile create of '%s' failed: hr=0x%08lx", path.GetString(),
+                   static_cast<unsigned long>(HResultFromWin32Error(GetLastError())));
+        DeleteFileA(temp);
+        return CStringA();
+    }
+    return key;
+}
+
+void CRequest::RunRequest(const CStringA& key, const VARIANT& webParams) {
+    CStringA url;
+    RzUtilsGetCorvServerURL(&url);
+    url += "?KEY=" + key;
+    if (webParams.vt == VT_BSTR && SysStringLen(webParams.bstrVal) != 0)
+        url += "&" + EncodeUrlParameters(Narrow(webParams.bstrVal));
+    BrowseToURL(0x10, url, "CRequest::RunRequest");
+}
+
+bool CRequest::QueueBookRoll(const CStringA& path, CStringA* target) {
+    const CStringA exportDir = ExportDir();
+    // A fresh name every time: an existing file is never replaced.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char temp[MAX_PATH + 1] = {};
+        if (!GetTempFileNameA(exportDir, "ABR", 0, temp)) {
+            RzUtilsLogError(GetLastError(), kLogError, "%s GetTempFileName(%s)", kEnqueue, exportDir.GetString());
+            return false;
+        }
+        DeleteFileA(temp);
+        *target = CStringA(temp) + ".enc";
+        if (GetFileAttributesA(*target) != INVALID_FILE_ATTRIBUTES) continue;
+        if (!MoveFileA(path, *target)) {
+            RzUtilsLogError(GetLastError(), kLogError, "%s move of book roll file '%s' to '%s'", kEnqueue, path.GetString(),
+                            target->GetString());
+            return false;
+        }
+        CStringA productCode;
+        if (char code = RzUtilsGetDOVProductCode()) productCode = CStringA(code);
+        const CStringA url = BookRollServer() + "/BookRoll/?path=" + PercentEncodeUtf8(*target) +
+                             "&productcode=" + PercentEncodeUtf8(productCode);
+        BrowseToURL(0x10, url, "CRequest::EnqueueRequest Book Roll");
+        return true;
+    }
+    return false;
+}
+
+// ---- the page's side ----
+
+bool CRequest::ReadKeyFile(const CStringA& path, std::wstring* text) {
+    RzUtilsLog(kLogTrace, "%s(%s, %d)", "CRequest::ReadExportOrKeyFile", path.GetString(), 1);
+    CScopedHandle file(CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.IsValid()) {
+        RzUtilsLog(kLogError, "%s, file '%s' does not exist", "CRequest::ReadExportOrKeyFile", path.GetString());
+        return false;
+    }
+    LARGE_INTEGER size = {};
+    if (!GetFileSizeEx(file.Get(), &size) || size.QuadPart <= 0 || static_cast<ULONGLONG>(size.QuadPart) > 4 * kMaxExportBytes)
+        return false;
+    std::string blob(static_cast<size_t>(size.QuadPart), '\0');
+    DWORD got = 0;
+    if (!ReadFile(file.Get(), &blob[0], static_cast<DWORD>(blob.size()), &got, nullptr) || got != blob.size()) {
+        RzUtilsLog(kLogError, "%s, read of request file '%s' failed, hr=0x%08lx", "CRequest::ReadExportOrKeyFile",
+                   path.GetString(), static_cast<unsigned long>(HResultFromWin32Error(GetLastError())));
+        return false;
+    }
+    DATA_BLOB in = {static_cast<DWORD>(blob.size()), reinterpret_cast<BYTE*>(&blob[0])};
+    DATA_BLOB out = {};
+    if (!CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out)) {
+        RzUtilsLogError(GetLastError(), kLogError, "CRequest::ReadExportOrKeyFile CryptUnprotectData");
+        return false;
+    }
+    const bool decoded = KeyFileText(out.pbData, out.cbData, text);
+    SecureZeroMemory(out.pbData, out.cbData);
+    LocalFree(out.pbData);
+    return decoded;
+}
+
+STDMETHODIMP CRequest::RequestContent(BSTR bstrKey, BSTR* pbstrFileContent) {
+    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+    if (!pbstrFileContent) return E_POINTER;
+    *pbstrFileContent = nullptr;
+    RzUtilsLog(kLogTrace, "CRequest::RequestContent(%ls)", bstrKey ? bstrKey : L"");
+    if (!IsRequestKeyBase(bstrKey, bstrKey ? SysStringLen(bstrKey) : 0)) return E_INVALIDARG;
+    std::wstring text;
+    if (!ReadKeyFile(ExportDir() + Narrow(bstrKey) + kKeyFileSuffix, &text)) return E_FAIL;
+    HRESULT hr = ReturnText(text, pbstrFileContent);
+    Wipe(&text);
+    return hr;
+}
+
+STDMETHODIMP CRequest::RequestComplete(BSTR bstrKey) {
+    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+    if (!IsRequestKeyBase(bstrKey, bstrKey ? SysStringLen(bstrKey) : 0)) return E_INVALIDARG;
+    const CStringA path = ExportDir() + Narrow(bstrKey) + kKeyFileSuffix;
+    if (IsFile(path)) {
+        RzUtilsLog(kLogTrace, "CRequest::RequestComplete deleting '%s'", path.GetString());
+        if (!DeleteFileA(path))
+            RzUtilsLogError(GetLastError(), kLogError, "CRequest::RequestComplete delete of '%s'", path.GetString());
+    }
+    return S_OK;
+}
+
+STDMETHODIMP CRequest::UploadFile(BSTR bstrFQFileName, BSTR bstrUploadScript, BSTR bstrScriptParameters) {
+    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+    static const UploadScriptCaller kCaller = {"CRequest::UploadFile", 0x10, "BRU"};
+    return RunUploadScript(kCaller, bstrFQFileName, bstrUploadScript, bstrScriptParameters);
+}
+
+// ---- the diary of a request, built with the diary records ----
+
+STDMETHODIMP CRequest::LogRequestOpen(BSTR, BOOL*) {
+    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+    return E_NOTIMPL;
+}
+
+STDMETHODIMP CRequest::LogRequestWrite(BSTR, VARIANT) {
+    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+    return E_NOTIMPL;
+}
+
+STDMETHODIMP CRequest::LogRequestClose() {
+    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+    return E_NOTIMPL;
+}
+
+STDMETHODIMP CRequest::LogRequestWriteTranComment(BSTR, BSTR) {
+    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+    return E_NOTIMPL;
+}
+
+STDMETHODIMP CRequest::LogRequestCloseEncrypt() {
+    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+    return E_NOTIMPL;
+}
+
+STDMETHODIMP CRequest::PrivAppendLogText(BSTR) { return E_NOTIMPL; }
+
+OBJECT_ENTRY_AUTO(CLSID_Request, CRequest)
