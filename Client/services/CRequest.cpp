@@ -217,12 +217,15 @@ STDMETHODIMP CRequest::EnqueueRequest(BSTR bstrExportFile, VARIANT varURLParams,
     if (IsBookRollName(name)) {
         RzUtilsLog(kLogTrace, "%s processing book roll file %s", kEnqueue, name.GetString());
         CStringA target;
-        if (!QueueBookRoll(name, &target)) target.Empty();
-        RzUtilsLog(kLogTrace, "%s normal exit", kEnqueue);
-        return ReturnText(target, pbstrKeyFileName);
+        if (QueueBookRoll(name, &target)) {
+            RzUtilsLog(kLogTrace, "%s normal exit", kEnqueue);
+            return ReturnText(target, pbstrKeyFileName);
+        }
+        // The book-roll export stays where it is; it is never queued as a request.
     }
 
     name = Narrow(bstrExportFile);
+    if (IsBookRollName(name)) name.Empty();
     if (!name.IsEmpty() && !IsFile(name)) {
         if (IsFile(name + ".al3"))
             name += ".al3";

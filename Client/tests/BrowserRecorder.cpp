@@ -1,10 +1,16 @@
 // A stand-in browser for the BrowseToURL tests (built as EdgeRecorder.exe and IERecorder.exe):
 // writes its command line, then each argument as the system parses it, one per line in UTF-8,
 // to the file named like the program with the extension ".out". The file appears whole.
+//
+// Built under a name that begins with "Fetch" (FetchRecorder.exe) it is a browser that loads the
+// page: it first GETs its last argument, the URL, and records the answer's status as a last line
+// "status: N" (0 when no answer came).
 #include <windows.h>
 #include <shellapi.h>
 
 #include <string>
+
+#include "HttpHelpers.h"
 
 namespace {
 
@@ -24,11 +30,18 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     int argc = 0;
     LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
     for (int i = 1; argv && i < argc; ++i) record += Utf8(argv[i]) + "\n";
-    if (argv) LocalFree(argv);
 
     char path[MAX_PATH] = {};
     GetModuleFileNameA(nullptr, path, MAX_PATH);
     std::string out(path);
+    const std::string name = out.substr(out.rfind('\\') + 1);
+    if (name.compare(0, 5, "Fetch") == 0 && argv && argc > 1) {
+        int status = 0;
+        CStringA page;
+        HTTPGetText(CStringA(Utf8(argv[argc - 1]).c_str()), "", "", &page, &status);
+        record += "status: " + std::to_string(status) + "\n";
+    }
+    if (argv) LocalFree(argv);
     out = out.substr(0, out.rfind('.')) + ".out";
     std::string temp = out + ".tmp";
     HANDLE file = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);

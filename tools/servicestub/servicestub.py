@@ -51,6 +51,8 @@ DEFAULT_CLIENT_CONFIG = """<?xml version="1.0" encoding="utf-8"?>
 """
 DEFAULT_SERVER_VERSION = "4.0.2.0"
 DEFAULT_PLAYBACK_SCRIPT = "// playback script of the service stand-in\r\n"
+DEFAULT_REQUEST_PAGE = "<html><body>request page of the service stand-in</body></html>\r\n"
+DEFAULT_BOOKROLL_PAGE = "<html><body>book-roll page of the service stand-in</body></html>\r\n"
 LOGIN_REFUSED = "LOGIN FAILED"
 
 ANSWER_KEYS = {"status", "reason", "headers", "body", "body_b64", "body_file", "encoding",
@@ -193,6 +195,11 @@ class StubState:
             [text(DEFAULT_SERVER_VERSION, "text/plain")])
         self.rules[("*", "/cpscript.asp", None)] = Rule(
             [text(DEFAULT_PLAYBACK_SCRIPT, "text/plain")])
+        # The request queue's pages: the request page takes ?KEY=..., the book-roll page
+        # ?path=...&productcode=...; the request page posts the request's content back.
+        self.rules[("*", "/", None)] = Rule([text(DEFAULT_REQUEST_PAGE, "text/html")])
+        self.rules[("*", "/BookRoll/", None)] = Rule([text(DEFAULT_BOOKROLL_PAGE, "text/html")])
+        self.rules[("POST", "/request/content", None)] = Rule([make_answer({"handler": "upload"})])
         for base in ("/CVLMWeb", "/CVLM"):
             self.rules[("*", base + "/CVLMLogin.aspx", None)] = Rule(
                 [make_answer({"handler": "login"})])
@@ -261,6 +268,11 @@ class StubState:
                 entry.pop("_body")
             self.lock.notify_all()
         return entry
+
+    def store_upload(self, path, body):
+        """The upload handler on a method other than PUT stores the body as the path's upload."""
+        with self.lock:
+            self.uploads[path] = body
 
     def finish(self, entry, status, completed):
         with self.lock:
@@ -392,6 +404,8 @@ class StubHandler(BaseHTTPRequestHandler):
             a = make_answer({"status": 404, "body": "Not found: %s" % path,
                              "headers": {"Content-Type": "text/plain"}})
         elif a["handler"]:
+            if a["handler"] == "upload":
+                self.server.state.store_upload(path, body)
             a = self.run_handler(a, query)
         self.answer(entry, a)
 
