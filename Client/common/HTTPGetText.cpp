@@ -87,10 +87,22 @@ HRESULT ReadBody(HINTERNET request, Answer* pAnswer) {
     return S_OK;
 }
 
+// "https://host?query" has an empty path, which is "/". Wine's WinHttpCrackUrl loses the query of
+// such a URL (and the request goes to "/" without it), so the "/" is written out.
+CStringA WithRootPath(const char* pszURL) {
+    CStringA url(pszURL);
+    const int scheme = url.Find("://");
+    if (scheme < 0) return url;
+    int end = scheme + 3;
+    while (end < url.GetLength() && url[end] != '/' && url[end] != '?' && url[end] != '#') ++end;
+    if (end < url.GetLength() && url[end] != '/') url.Insert(end, '/');
+    return url;
+}
+
 HRESULT GetWithWinHttp(const char* pszURL, const char* pszProxy, const char* pszBypass, Answer* pAnswer,
                        int* pnStatus, CStringA* pstrStatusText) {
     const CStringA logUrl = UrlWithoutQuery(pszURL);
-    const CComBSTR url(pszURL), proxy(pszProxy ? pszProxy : ""), bypass(pszBypass ? pszBypass : "");
+    const CComBSTR url(WithRootPath(pszURL)), proxy(pszProxy ? pszProxy : ""), bypass(pszBypass ? pszBypass : "");
     const bool named = proxy.Length() > 0;
     const wchar_t* bypassList = bypass.Length() > 0 ? static_cast<const wchar_t*>(bypass) : WINHTTP_NO_PROXY_BYPASS;
 

@@ -147,6 +147,37 @@ TEST_F(CorvCliRegistration, UnregisteringRemovesWhatRegisteringWrote) {
         EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, root)) << root;
 }
 
+// The request queue's classes under their titles and every ProgID, with the application id only
+// where the class names it.
+TEST(CorvCliClasses, RequestAndExportDirectoryClassesAreRegisteredByTheirNames) {
+    struct ClassNames {
+        std::string clsid, title;
+        std::vector<std::pair<std::string, std::string>> progIds;  // version-independent, title
+        bool appId;
+    };
+    const ClassNames classes[] = {
+        {Narrow(CORVCLI_GUID_TEXT(CORVCLI_CLSID_Request)), "Export Class",
+         {{"CorvCli.Export", "Export Class"}, {"RzMgr.Request", "Request Class"}}, false},
+        {Narrow(CORVCLI_GUID_TEXT(CORVCLI_CLSID_ExportDirectory)), "ExportDirectory Class",
+         {{"CorvCli.ExportDirectory", "ExportDirectory Class"}}, true},
+        {Narrow(CORVCLI_GUID_TEXT(CORVCLI_CLSID_CorvFile)), "CorvFile Class", {{"CorvCli.CorvFile", "CorvFile Class"}}, true},
+    };
+    for (const ClassNames& c : classes) {
+        const std::string key = "CLSID\\" + c.clsid;
+        EXPECT_EQ(c.title, StringOf(HKEY_CLASSES_ROOT, key));
+        EXPECT_EQ(c.progIds[0].first + ".1", StringOf(HKEY_CLASSES_ROOT, key + "\\ProgID"));
+        EXPECT_EQ(c.progIds[0].first, StringOf(HKEY_CLASSES_ROOT, key + "\\VersionIndependentProgID"));
+        EXPECT_EQ(c.appId ? kAppId : "<missing>", StringOf(HKEY_CLASSES_ROOT, key, "AppID")) << c.title;
+        for (const auto& progId : c.progIds) {
+            for (const std::string& name : {progId.first, progId.first + ".1"}) {
+                EXPECT_EQ(progId.second, StringOf(HKEY_CLASSES_ROOT, name)) << name;
+                EXPECT_EQ(c.clsid, StringOf(HKEY_CLASSES_ROOT, name + "\\CLSID")) << name;
+            }
+            EXPECT_EQ(progId.first + ".1", StringOf(HKEY_CLASSES_ROOT, progId.first + "\\CurVer"));
+        }
+    }
+}
+
 // The entry points, called in this process as COM calls them.
 class CorvCliEntryPoints : public ::testing::Test {
 protected:

@@ -44,6 +44,11 @@ TEST_P(HttpGetText, AnswerOf200) {
     EXPECT_EQ(Last("/text", "proxied"), "0");
 }
 
+TEST_P(HttpGetText, AQueryWithoutPathGoesToTheRoot) {
+    EXPECT_EQ(Get(Url("") + "?KEY=CVL_1"), S_OK);
+    EXPECT_EQ(Last("/", "query"), "KEY=CVL_1");
+}
+
 TEST_P(HttpGetText, AnswerOf404WithBody) {
     ASSERT_TRUE(SetBody("/gone", "no such page", 404));
     EXPECT_EQ(Get(Url("/gone")), S_OK);

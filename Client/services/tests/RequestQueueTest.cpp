@@ -371,7 +371,7 @@ TEST_F(RequestQueue, EmptyPollsLogTheirEntryOnceInSevenHundredFiftyOneCalls) {
     const std::string log = exportDir + "\\polls.log";
     RzUtilsStartLogging(log.c_str());
     for (int i = 0; i < 1502; ++i) Enqueue("");
-    RzUtilsStartLogging((corvtest::ProgramFolder() + "\\corvcli_services_inprocess_tests.log").c_str());
+    RzUtilsStartLogging((corvtest::ProgramFolder() + "\\corvcli_request_inprocess_tests.log").c_str());
     const std::string text = ReadFile(log);
     size_t lines = 0;
     for (size_t at = text.find("CRequest::EnqueueRequest()"); at != std::string::npos;
