@@ -56,6 +56,21 @@ bool IsBookRollName(const CStringA& path) {
     return lower.Find("dovbookroll") > 0;
 }
 
+// The first character of the bytes as BytesToBstrByEncoding reads them (0 for none): an XML
+// export is known by it without decoding all of its text.
+wchar_t FirstCharacter(const BYTE* data, size_t count) {
+    const unsigned long n = static_cast<unsigned long>(count);
+    auto at = [&](size_t i) -> wchar_t { return i < count ? data[i] : 0; };
+    switch (DetectTextEncoding(data, n)) {
+        case TEXTENC_UTF8_BOM: return at(3);
+        case TEXTENC_UTF16LE: return static_cast<wchar_t>(at(0) | at(1) << 8);
+        case TEXTENC_UTF16LE_BOM: return static_cast<wchar_t>(at(2) | at(3) << 8);
+        case TEXTENC_UTF16BE: return static_cast<wchar_t>(at(1) | at(0) << 8);
+        case TEXTENC_UTF16BE_BOM: return static_cast<wchar_t>(at(3) | at(2) << 8);
+        default: return at(0);  // "<" is the same byte in every ANSI code page
+    }
+}
+
 CStringA ExportDir() {
     CStringA dir;
     RzUtilsGetExportDir(&dir, true);
@@ -303,28 +318,21 @@ CRequest::ExportOutcome CRequest::QueueExport(const CStringA& path, const VARIAN
         return ExportOutcome::SetAside;
     }
 
-    RzUtilsLog(kLogTrace, "EnqText Request Success");
     // The key file is durable: from here the export goes, also if this process dies.
     const bool marked = file.MarkForDeletion();
     if (!marked)
         RzUtilsLogError(file.LastError(), kLogError, "%s delete export file '%s'", kEnqueue, path.GetString());
+    RunRequest("CVL_" + *key, urlParams);
+    RzUtilsLog(kLogTrace, "EnqText Request Success");
     file.WipeAndClose();
     if (!marked && !DeleteFileA(path))
         RzUtilsLogError(GetLastError(), kLogError, "%s delete export file '%s'", kEnqueue, path.GetString());
-    RunRequest("CVL_" + *key, urlParams);
     return ExportOutcome::Queued;
 }
 
 bool CRequest::ExportText(const CStringA& path, const std::string& bytes, std::wstring* text) {
     const BYTE* data = reinterpret_cast<const BYTE*>(bytes.data());
-    CComBSTR decoded;
-    if (FAILED(BytesToBstrByEncoding(static_cast<unsigned long>(bytes.size()), data, &decoded.m_str)) || !decoded) {
-        RzUtilsLog(kLogError, "CRequest::ReadExportOrKeyFile('%s') buffer alloc failed", path.GetString());
-        return false;
-    }
-    text->assign(decoded.m_str, decoded.Length());
-    SecureZeroMemory(decoded.m_str, decoded.Length() * sizeof(wchar_t));
-    if (!text->empty() && (*text)[0] == L'<') {
+    if (FirstCharacter(data, bytes.size()) == L'<') {
         CStringA error;
         if (FAILED(ReadXmlExport(data, bytes.size(), text, &error))) {
             RzUtilsLog(kLogError, "CRequest::ReadExportOrKeyFile, export file '%s' was not read: %s", path.GetString(),
@@ -332,6 +340,13 @@ bool CRequest::ExportText(const CStringA& path, const std::string& bytes, std::w
             return false;
         }
     } else {
+        CComBSTR decoded;
+        if (FAILED(BytesToBstrByEncoding(static_cast<unsigned long>(bytes.size()), data, &decoded.m_str)) || !decoded) {
+            RzUtilsLog(kLogError, "CRequest::ReadExportOrKeyFile('%s') buffer alloc failed", path.GetString());
+            return false;
+        }
+        text->assign(decoded.m_str, decoded.Length());
+        SecureZeroMemory(decoded.m_str, decoded.Length() * sizeof(wchar_t));
         std::wstring clear;
         bool deciphered = false;
         if (FAILED(DecryptExportBuffer(*text, &clear, &deciphered))) return false;

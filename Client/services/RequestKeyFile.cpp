@@ -8,8 +8,8 @@ namespace {
 
 const char kUtf8Mark[] = "\xEF\xBB\xBF";
 
-std::wstring Element(const wchar_t* name, const std::wstring& value) {
-    return std::wstring(L"<") + name + L">" + value + L"</" + name + L">\r\n";
+void AppendElement(std::wstring* content, const wchar_t* name, const std::wstring& value) {
+    content->append(L"<").append(name).append(L">").append(value).append(L"</").append(name).append(L">\r\n");
 }
 
 void RemoveAll(std::wstring* text, const std::wstring& part) {
@@ -45,18 +45,20 @@ std::string ExportTimeText(const SYSTEMTIME& time) {
 
 std::wstring RequestKeyFileText(const std::wstring& clientVersion, const std::wstring& key,
                                 const std::wstring& exportTime, const std::wstring& text, bool xml) {
-    std::wstring content = L"<xml>\r\n";
-    content += Element(L"ClientVersion", clientVersion);
-    content += Element(L"CustomerKey", key);
-    content += Element(L"ExportTime", exportTime);
+    std::wstring content;
+    content.reserve(text.size() + 256);
+    content = L"<xml>\r\n";
+    AppendElement(&content, L"ClientVersion", clientVersion);
+    AppendElement(&content, L"CustomerKey", key);
+    AppendElement(&content, L"ExportTime", exportTime);
     if (xml) {
-        content += L"<RequestXML>\r\n" + text + L"</RequestXML>\r\n";
+        content.append(L"<RequestXML>\r\n").append(text).append(L"</RequestXML>\r\n");
         RemoveAll(&content, L"<?ACORD version=\"1.0.0\" ?>");
         content = CollapseBlankLines(content);
     } else {
-        content += L"<AL3>\r\n<![CDATA[" + text + L"]]>\r\n</AL3>\r\n";
+        content.append(L"<AL3>\r\n<![CDATA[").append(text).append(L"]]>\r\n</AL3>\r\n");
     }
-    return content + L"</xml>";
+    return content.append(L"</xml>");
 }
 
 std::string KeyFileBytes(const std::wstring& text) {

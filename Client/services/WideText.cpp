@@ -17,12 +17,8 @@ std::string Convert(UINT codePage, DWORD flags, const std::wstring& text, BOOL* 
 bool ToCodePageExactly(UINT codePage, const std::wstring& text, std::string* bytes) {
     BOOL usedDefault = FALSE;
     std::string converted = Convert(codePage, WC_NO_BEST_FIT_CHARS, text, &usedDefault);
+    // Without best fit, a character that has no form of its own takes the default character.
     if (usedDefault || (converted.empty() && !text.empty())) return false;
-    // A character that has no form of its own may still map to one that reads back differently.
-    std::wstring back;
-    if (!FromCodePage(codePage, reinterpret_cast<const BYTE*>(converted.data()), converted.size(), &back, true) ||
-        back != text)
-        return false;
     *bytes = std::move(converted);
     return true;
 }

@@ -2,15 +2,15 @@
 // writes its command line, then each argument as the system parses it, one per line in UTF-8,
 // to the file named like the program with the extension ".out". The file appears whole.
 //
-// Built under a name that begins with "Fetch" (FetchRecorder.exe) it is a browser that loads the
-// page: it first GETs its last argument, the URL, and records the answer's status as a last line
-// "status: N" (0 when no answer came).
+// Built with RecorderPageLoad.cpp (FetchRecorder.exe) it is a browser that loads the page: it
+// first GETs its last argument, the URL, and records the answer's status as a last line
+// "status: N" (0 when no answer came). The plain recorders are built with RecorderNoPageLoad.cpp.
 #include <windows.h>
 #include <shellapi.h>
 
 #include <string>
 
-#include "HttpHelpers.h"
+#include "RecorderPageLoad.h"
 
 namespace {
 
@@ -34,13 +34,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     char path[MAX_PATH] = {};
     GetModuleFileNameA(nullptr, path, MAX_PATH);
     std::string out(path);
-    const std::string name = out.substr(out.rfind('\\') + 1);
-    if (name.compare(0, 5, "Fetch") == 0 && argv && argc > 1) {
-        int status = 0;
-        CStringA page;
-        HTTPGetText(CStringA(Utf8(argv[argc - 1]).c_str()), "", "", &page, &status);
-        record += "status: " + std::to_string(status) + "\n";
-    }
+    int status = 0;
+    if (argv && argc > 1 && LoadPage(argv[argc - 1], &status)) record += "status: " + std::to_string(status) + "\n";
     if (argv) LocalFree(argv);
     out = out.substr(0, out.rfind('.')) + ".out";
     std::string temp = out + ".tmp";

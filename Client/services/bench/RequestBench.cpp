@@ -139,7 +139,7 @@ int main() {
         }
         std::printf("request_bench: median of %d runs, 1 MB exports\n", kRuns);
         for (const auto& kind : {std::make_pair("AL3", Al3Export()), std::make_pair("XML", XmlExport())}) {
-            std::vector<double> enqueue, protect, content;
+            std::vector<double> enqueue, call, protect, content;
             for (int run = 0; run < kRuns; ++run) {
                 const std::string path = folder + "\\DOVBENCH" + (kind.first[0] == 'A' ? ".al3" : ".xml");
                 Write(path, kind.second);
@@ -147,6 +147,7 @@ int main() {
                 CComBSTR key;
                 const double start = corvbench::NowMs();
                 request->EnqueueRequest(CComBSTR(path.c_str()), CComVariant(), &key);
+                call.push_back(corvbench::NowMs() - start);
                 while ((!Exists(record) || Exists(path)) && corvbench::NowMs() - start < 30000) Sleep(1);
                 enqueue.push_back(corvbench::NowMs() - start);
                 if (key.Length() != 44) {
@@ -166,8 +167,8 @@ int main() {
                 request->RequestComplete(base.bstrVal);
             }
             std::printf("  %s EnqueueRequest until the browser started and the export is gone: %8.1f ms"
-                        " (DPAPI protect alone %.1f ms)\n",
-                        kind.first, Median(enqueue), Median(protect));
+                        " (the call itself %.1f ms, DPAPI protect alone %.1f ms)\n",
+                        kind.first, Median(enqueue), Median(call), Median(protect));
             std::printf("  %s RequestContent through IDispatch:                                %8.1f ms\n", kind.first,
                         Median(content));
         }

@@ -94,21 +94,33 @@ protected:
         return "\"" + results + "\"" + (forever ? " forever" : "");
     }
 
-    // Wine leaves a program that a killed poller was starting (the browser stand-in) hanging in
-    // its start-up; such strays are ended.
+    // Wine leaves a program whose parent died while it started it (the browser stand-in of a
+    // killed or finished poller) hanging in its start-up for good, holding the test's output
+    // open. Browser stand-ins still there after a few seconds are ended.
     static void EndStrayBrowsers() {
-        HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-        PROCESSENTRY32 entry = {};
-        entry.dwSize = sizeof entry;
-        for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
-            if (_stricmp(entry.szExeFile, "IERecorder.exe") != 0) continue;
-            HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ProcessID);
-            if (!process) continue;
-            TerminateProcess(process, 1);
-            WaitForSingleObject(process, 5000);
-            CloseHandle(process);
+        for (int waited = 0, rounds = 0; rounds < 5; waited += 200) {
+            std::vector<DWORD> strays;
+            HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+            PROCESSENTRY32 entry = {};
+            entry.dwSize = sizeof entry;
+            for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry))
+                if (_stricmp(entry.szExeFile, "IERecorder.exe") == 0) strays.push_back(entry.th32ProcessID);
+            CloseHandle(snapshot);
+            if (strays.empty()) return;
+            if (waited < 5000) {
+                Sleep(200);
+                continue;
+            }
+            for (DWORD id : strays) {
+                HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id);
+                if (!process) continue;
+                TerminateProcess(process, 1);
+                WaitForSingleObject(process, 5000);
+                CloseHandle(process);
+            }
+            waited = 0;
+            ++rounds;
         }
-        CloseHandle(snapshot);
     }
 
     CComPtr<IRequest> request;
@@ -171,6 +183,7 @@ TEST_F(RequestProcesses, TwoPollersQueueEachExportOnce) {
     Poller second(PollerCommand(Path("second.txt"), false));
     EXPECT_EQ(0, first.Wait(180000));
     EXPECT_EQ(0, second.Wait(180000));
+    EndStrayBrowsers();
 
     std::vector<std::string> keys;
     for (const char* file : {"first.txt", "second.txt"}) {
