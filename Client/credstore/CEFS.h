@@ -30,6 +30,7 @@
 #include "CorvCli.h"
 #include "CorvCliResource.h"
 #include "CredentialRecords.h"
+#include "CurrentSite.h"
 #include "EncipheredValue.h"
 #include "SessionSharedMemory.h"
 #include "TripleDes.h"
@@ -179,6 +180,10 @@ public:
 
     const CStringA& CurrentKey() const { return m_records.CurrentKey(); }
     long KeyLength() const { return m_records.KeyLength(); }
+
+protected:
+    // The site that the object's site handle names (SSOGetSiteHandle).
+    CurrentSite m_currentSite;
 
 private:
     // S_OK for a caller the object serves; E_ACCESSDENIED (with SSOERR_ACCESS_DENIED reported)
