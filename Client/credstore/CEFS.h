@@ -193,7 +193,7 @@ public:
     bool IsSessionActive() const;
 
 protected:
-    // The site that SSOGetSiteHandle made current; emptied by a log-out.
+    // The site that the object's site handle names (SSOGetSiteHandle).
     CurrentSite m_currentSite;
 
 private:
@@ -210,6 +210,8 @@ private:
     // A new session for this login in the shared mapping: S_OK with its handle, or
     // SSOERR_ENCRYPTION_ERROR (reported) when the login cannot be protected into the mapping.
     HRESULT CreateSession(const CStringA& password, const CStringA& userName, long* handle);
+    // Ends the shared session when it is the given one: false (nothing changed) otherwise.
+    bool EndSession(long sessionHandle);
     // The local login of SSOLogin (options empty and 'A'): the session handle, or 0 with the last
     // error set.
     long LocalLogin(BSTR bstrUserName, BSTR bstrPassword);

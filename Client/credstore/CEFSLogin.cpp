@@ -235,21 +235,28 @@ HRESULT CEFS::AgentSessionTimeRemaining(long* seconds) {
 
 STDMETHODIMP CEFS::SSOLogOut(long lSessionHandle) {
     if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
-    SessionSharedMemory* view = m_session.View();
-    // The handle goes first, so that no reader takes the fields being cleared for a session's.
-    if (view && lSessionHandle != 0 && InterlockedCompareExchange(&view->sessionHandle, 0, lSessionHandle) == lSessionHandle) {
+    if (EndSession(lSessionHandle)) {
         m_currentSite.Clear();
-        SecureZeroMemory(view->sessionId, sizeof view->sessionId);
-        SecureZeroMemory(view->sessionUserName, sizeof view->sessionUserName);
-        SecureZeroMemory(view->sessionPassword, sizeof view->sessionPassword);
-        view->activityTick = SessionSharedMemory::kNoTick;
-        view->reserved1 = SessionSharedMemory::kNoTick;
-        view->downloadTick = SessionSharedMemory::kNoTick;
     } else {
         RzUtilsLog(kLogProgress, "CEFS::SSOLogOut passed invalid session handle");
         ReportError(SSOERR_ACCESS_DENIED);
     }
     return S_OK;
+}
+
+bool CEFS::EndSession(long sessionHandle) {
+    SessionSharedMemory* view = m_session.View();
+    // The handle goes first, so that no reader takes the fields being cleared for a session's.
+    if (!view || sessionHandle == 0 ||
+        InterlockedCompareExchange(&view->sessionHandle, 0, sessionHandle) != sessionHandle)
+        return false;
+    SecureZeroMemory(view->sessionId, sizeof view->sessionId);
+    SecureZeroMemory(view->sessionUserName, sizeof view->sessionUserName);
+    SecureZeroMemory(view->sessionPassword, sizeof view->sessionPassword);
+    view->activityTick = SessionSharedMemory::kNoTick;
+    view->reserved1 = SessionSharedMemory::kNoTick;
+    view->downloadTick = SessionSharedMemory::kNoTick;
+    return true;
 }
 
 STDMETHODIMP CEFS::Resume(BSTR bstrReserved, long* plSessionHandle) {
@@ -526,18 +533,16 @@ STDMETHODIMP CEFS::SSOWriteMaster(BSTR bstrUserName, BSTR bstrPassword1, BSTR bs
     }
     CStringA currentRecord;
     ScopedWipe wipeRecord(currentRecord);
-    if (!ChangeMasterLogin(oldPassword, userName, password, m_currentSite.key, &currentRecord)) return S_OK;
+    if (!ChangeMasterLogin(oldPassword, userName, password, m_currentSite.SiteKey(), &currentRecord)) return S_OK;
 
     // The store now answers to the new master login only: the session follows it. The object's
-    // current site stays, as its record now reads under the new login.
-    CurrentSite current = m_currentSite;
-    SSOLogOut(session);
+    // current site stays, with its record as it now reads under the new login.
+    EndSession(session);
     SSOLogin(bstrUserName, bstrPassword1, plSessionHandle);
-    if (*plSessionHandle != 0 && !current.key.IsEmpty()) {
-        m_currentSite = current;
-        if (!currentRecord.IsEmpty()) m_currentSite.record = CComBSTR(currentRecord.GetString());
-    }
-    current.Clear();
+    if (*plSessionHandle != 0 && !currentRecord.IsEmpty())
+        m_currentSite.ReplaceRecord(currentRecord, *plSessionHandle);
+    else
+        m_currentSite.Clear();
     return S_OK;
 }
 

@@ -297,3 +297,27 @@ HRESULT CredentialRecords::DisconnectESE() {
     if (m_store) m_store->Close();
     return S_OK;
 }
+
+bool CredentialRecords::ListKeys(std::vector<CStringA>* keys) {
+    keys->clear();
+    if (!m_store) return false;
+    auto guard = GuardStore();
+    PointAtTick();
+    // Whatever was already open and locked (a batch of this thread) stays so.
+    const bool wasAttached = m_store->Attached();
+    bool tookLock = false;
+    bool listed = false;
+    try {
+        tookLock = m_store->Lock();
+        if (m_store->Open() == 0) {
+            for (CComBSTR key = m_store->MoveFirst(); key.m_str; key = m_store->MoveNext())
+                keys->push_back(TrimRecordKey(CStringA(key.m_str)));
+            listed = true;
+        }
+    } catch (const CMSESException&) {
+        keys->clear();
+    }
+    if (!wasAttached) m_store->Close();
+    if (tookLock) m_store->Unlock();
+    return listed;
+}

@@ -125,6 +125,9 @@ public:
     // Writes again every record that NameIDX cannot find by its own key.
     HRESULT RepairRecordIndex();
     HRESULT DisconnectESE();
+    // The trimmed key of every record in the store's key order; false (and no keys) when the store
+    // cannot be read. The current key stays as it was.
+    bool ListKeys(std::vector<CStringA>* keys);
 
 private:
     void PointAtTick();
