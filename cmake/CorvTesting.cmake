@@ -72,3 +72,24 @@ function(corv_use_service_stub name)
   set_property(TEST ${name} APPEND PROPERTY RESOURCE_LOCK servicestub)
   set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT "CORV_STUB_STATE=${CORV_STUB_STATE}")
 endfunction()
+
+#   corv_use_uidriver(TARGET)
+#       The test program starts tools/uidriver (uidriver.exe, copied beside it; see
+#       tools/uidriver/README.md and tools/testsupport/UiDriver.h) to find, read and click in
+#       the windows it shows.
+function(corv_use_uidriver target)
+  get_target_property(dir ${target} RUNTIME_OUTPUT_DIRECTORY)
+  if(NOT dir)
+    set(dir ${CMAKE_CURRENT_BINARY_DIR})
+  endif()
+  string(MD5 tag "${dir}")
+  set(copier corv_uidriver_copy_${tag})
+  if(NOT TARGET ${copier})
+    add_custom_command(OUTPUT ${dir}/uidriver.exe
+      COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:uidriver> ${dir}/uidriver.exe
+      DEPENDS uidriver
+      VERBATIM)
+    add_custom_target(${copier} DEPENDS ${dir}/uidriver.exe)
+  endif()
+  add_dependencies(${target} ${copier})
+endfunction()
