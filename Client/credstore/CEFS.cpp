@@ -10,6 +10,7 @@
 #include "IEFrame.h"
 #include "InstallationDataKey.h"
 #include "LoggedUrl.h"
+#include "ProcessState.h"
 #include "RzUtils.h"
 #include "SSOErrorMessage.h"
 #include "SSOInitText.h"
@@ -23,27 +24,6 @@ const CorvLogLevel kLogDenied = 0x10000001;
 
 // The longest description the COM error object gets.
 const int kMaxErrorDescription = 1024;
-
-// What every CEFS of the process shares. Objects of several apartment threads may be made and
-// destroyed at once, so the count and the store change under a lock.
-struct ProcessState {
-    std::mutex lock;
-    long instances = 0;
-    std::unique_ptr<CMSESE> store;
-    // The lockout settings, read with the first object for the login code.
-    unsigned long failedLoginLockoutSeconds = 0;
-    unsigned long inactiveDaysLockout = 0;
-    // IEIsProtectedModeProcess's answer, kept once it was given.
-    bool protectedModeKnown = false;
-    BOOL protectedMode = FALSE;
-};
-
-// Never destroyed: the store goes with the last object, and an object still alive when the
-// process ends must not have its store torn down after the engine's library is gone.
-ProcessState& Process() {
-    static ProcessState* state = new ProcessState;
-    return *state;
-}
 
 // E_NOTIMPL (no ieframe.dll, or no such entry point) counts as "no" and as success.
 HRESULT AskProtectedMode(bool* isProtected) {
@@ -546,21 +526,6 @@ STDMETHODIMP CEFS::DecryptData(BSTR /*bstrUserName*/, BSTR /*bstrPwd*/, BSTR bst
 
 // ---- built with the login, session, site-credential, server-backed and conversion code ----
 
-STDMETHODIMP CEFS::SSOCreateDB(BSTR, BSTR, BSTR) {
-    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
-    return E_NOTIMPL;
-}
-
-STDMETHODIMP CEFS::SSOLogin(BSTR, BSTR, long*) {
-    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
-    return E_NOTIMPL;
-}
-
-STDMETHODIMP CEFS::SSOWriteMaster(BSTR, BSTR, BSTR, BSTR, BSTR, long*) {
-    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
-    return E_NOTIMPL;
-}
-
 STDMETHODIMP CEFS::SSOWriteSiteInfo(BSTR, BSTR, BSTR, BSTR, BSTR, BSTR, long*) {
     if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
     return E_NOTIMPL;
@@ -601,21 +566,6 @@ STDMETHODIMP CEFS::GetSiteValues(long, BSTR, IDispatch*) {
     return E_NOTIMPL;
 }
 
-STDMETHODIMP CEFS::SSOSessionTimeRemaining(long*) {
-    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
-    return E_NOTIMPL;
-}
-
-STDMETHODIMP CEFS::Resume(BSTR, long*) {
-    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
-    return E_NOTIMPL;
-}
-
-STDMETHODIMP CEFS::SSOLogOut(long) {
-    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
-    return E_NOTIMPL;
-}
-
 STDMETHODIMP CEFS::UploadFile(long, BSTR, BSTR, BSTR, long, long*) {
     if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
     return E_NOTIMPL;
@@ -636,11 +586,6 @@ STDMETHODIMP CEFS::QuickLink(BSTR) {
     return E_NOTIMPL;
 }
 
-STDMETHODIMP CEFS::LoggedIn(VARIANT_BOOL*) {
-    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
-    return E_NOTIMPL;
-}
-
 STDMETHODIMP CEFS::SSOGetCurrentSite(BSTR*) {
     if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
     return E_NOTIMPL;
@@ -652,8 +597,6 @@ STDMETHODIMP CEFS::ConvertToESE() {
 }
 
 HRESULT CEFS::ImportSSODB(BSTR, BSTR*, CStringA*) { return E_NOTIMPL; }
-
-STDMETHODIMP CEFS::PrivTouchSession() { return E_NOTIMPL; }
 
 STDMETHODIMP CEFS::PrivExportSSODBToFile(BSTR) { return E_NOTIMPL; }
 
