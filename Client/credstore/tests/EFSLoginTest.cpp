@@ -17,6 +17,7 @@
 #include "LoginRecordKeys.h"
 #include "LoginTestData.h"
 #include "SiteRecord.h"
+#include "UiDriver.h"
 
 namespace {
 
@@ -466,6 +467,80 @@ TEST_F(Login, ResumeWithTheReservedCodeTouchesNoStore) {
     EXPECT_EQ(S_FALSE, efs->Resume(CComBSTR(kReservedResumeCode), &same));
     EXPECT_EQ(handle, same);
     EXPECT_EQ(S_OK, efs->SSOLogOut(handle));
+}
+
+const char kCreationDialogTitle[] = "Corvanelink Carrier Database User Name and Password";
+
+// Once the creation dialog is shown: Resume on a thread of its own (with an object of its own),
+// then the driver's steps against the dialog.
+class WhileTheDialogIsShown {
+public:
+    explicit WhileTheDialogIsShown(const std::string& steps) : m_steps(steps) {
+        m_thread = CreateThread(nullptr, 0, &WhileTheDialogIsShown::Run, this, 0, nullptr);
+    }
+    ~WhileTheDialogIsShown() {
+        Wait();
+        CloseHandle(m_thread);
+    }
+    WhileTheDialogIsShown(const WhileTheDialogIsShown&) = delete;
+    WhileTheDialogIsShown& operator=(const WhileTheDialogIsShown&) = delete;
+
+    void Wait() { WaitForSingleObject(m_thread, 90000); }
+
+    HRESULT resumeResult = E_UNEXPECTED;
+    long resumeHandle = -1;
+    long driverExit = -1;
+    std::vector<std::string> driverLines;
+
+private:
+    static DWORD WINAPI Run(void* self) {
+        static_cast<WhileTheDialogIsShown*>(self)->Work();
+        return 0;
+    }
+    void Work() {
+        efstest::Apartment apartment;
+        for (int i = 0; i < 300 && !FindWindowA("#32770", kCreationDialogTitle); ++i) Sleep(100);
+        {
+            CComPtr<IEFS> other;
+            if (SUCCEEDED(other.CoCreateInstance(CLSID_EFS, nullptr, CLSCTX_INPROC_SERVER)))
+                resumeResult = other->Resume(nullptr, &resumeHandle);
+        }
+        corvtest::UiDriver driver("window \"#32770\" \"" + std::string(kCreationDialogTitle) + "\" " + m_steps);
+        driverExit = driver.Finish();
+        driverLines = driver.lines();
+    }
+
+    std::string m_steps;
+    HANDLE m_thread;
+};
+
+// In option 'A' without a store, Resume asks for the first master login and logs in with it.
+// Meanwhile another Resume of the process answers at once: no session.
+TEST_F(Login, ResumeAsksForTheFirstMasterLogin) {
+    WhileTheDialogIsShown shown("settext 201 agency-alpha settext 202 Alpha-pass1! settext 203 Alpha-pass1! click 1 gone");
+    long handle = -1;
+    EXPECT_EQ(S_OK, efs->Resume(nullptr, &handle));
+    shown.Wait();
+    EXPECT_EQ(0, shown.driverExit);
+    EXPECT_EQ(S_OK, shown.resumeResult);
+    EXPECT_EQ(0, shown.resumeHandle);
+    EXPECT_NE(0, handle);
+    EXPECT_EQ(handle, view()->sessionHandle);
+    EXPECT_TRUE(logintest::MasterRecordIs(priv, kLoginA));
+    EXPECT_EQ(S_OK, efs->SSOLogOut(handle));
+}
+
+// A cancelled prompt leaves a store without a master login, which counts as missing.
+TEST_F(Login, ACancelledPromptLeavesNoMasterLogin) {
+    WhileTheDialogIsShown shown("key escape gone");
+    long handle = -1;
+    EXPECT_EQ(S_FALSE, efs->Resume(nullptr, &handle));
+    shown.Wait();
+    EXPECT_EQ(0, shown.driverExit);
+    EXPECT_EQ(0, handle);
+    EXPECT_TRUE(m_store.StoreExists());
+    EXPECT_EQ("", Lookup(priv, kMasterRecordKey));
+    EXPECT_NE(0, CreateAndLogin(efs, kLoginA.userName, kLoginA.password));
 }
 
 // Another process of the user shares the session (its login read back there through the same-logon
