@@ -410,6 +410,13 @@ STDMETHODIMP CEFS::PrivIsAgentMode(VARIANT_BOOL* agentMode) {
     return S_OK;
 }
 
+void CEFS::UseAgent(IUnknown* agent) {
+    m_records.WithdrawStoreChangeTick();
+    m_session.Unmap();
+    m_agentMode = true;
+    m_agent = agent;
+}
+
 STDMETHODIMP CEFS::PrivGetAgent(IUnknown** agent) {
     if (!agent) return E_POINTER;
     *agent = nullptr;

@@ -196,6 +196,10 @@ protected:
     // The site that the object's site handle names (SSOGetSiteHandle).
     CurrentSite m_currentSite;
 
+    // Hands the object's work to this agent from now on, as an object inside Protected-Mode
+    // Internet Explorer does: such an object has no view of the session mapping.
+    void UseAgent(IUnknown* agent);
+
 private:
     // S_OK for a caller the object serves; E_ACCESSDENIED (with SSOERR_ACCESS_DENIED reported)
     // for a page that the service server did not deliver over https.
