@@ -8,36 +8,26 @@
 
 #include "CredentialRecords.h"
 #include "StoreTestSupport.h"
+#include "TestStore.h"
 
 using storetest::Contents;
-using storetest::ScratchFolder;
+using storetest::TestStore;
 
 namespace {
 
 const bool kLogsToScratchFile = storetest::LogToScratchFile();
 
-struct BatchStore {
-    ScratchFolder folder;
-    volatile DWORD tick = CMSESE::kUnsetTick;
-    CMSESE store{folder.path()};
-    CredentialRecords records{&store};
-
+// Three records to start from.
+struct BatchStore : TestStore {
     BatchStore() {
-        store.LoadEseLibrary();
-        records.SetStoreChangeTick(&tick);
-        CStringA path;
-        EXPECT_EQ(0, records.OpenSSODB('A', &path));
-        for (const wchar_t* key : {L"alpha", L"bravo", L"charlie"}) {
-            long status = -7;
-            records.PrivInsertRecord(CComBSTR(key), CComBSTR((std::wstring(key) + L"-value").c_str()), 100, &status);
-            EXPECT_EQ(0, status);
-        }
+        EXPECT_EQ(0, Open());
+        for (const wchar_t* key : {L"alpha", L"bravo", L"charlie"})
+            EXPECT_EQ(0, Insert(key, (std::wstring(key) + L"-value").c_str()));
     }
     std::string Lookup(const char* key) {
         CStringA value;
         return records.LookupValue(key, &value) == LookupResult::Found ? value.GetString() : "(missing)";
     }
-    Contents Stored() { return storetest::ReadContents(store); }
 };
 
 const Contents kBefore = {{"alpha", "alpha-value"}, {"bravo", "bravo-value"}, {"charlie", "charlie-value"}};

@@ -277,7 +277,10 @@ public:
     using CEFS::UseAgent;
 };
 
-class AgentMode : public efstest::LoginTest {};
+class AgentMode : public efstest::EFSTest {
+protected:
+    efstest::ProductStoreAside m_store;
+};
 
 // The two methods that the agent does not carry: LoggedIn asks the agent for the time remaining;
 // SSOCreateDB is refused, since the store of such a caller is the agent's.

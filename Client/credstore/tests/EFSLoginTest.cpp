@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,21 @@ void WriteTimeRecord(IEFSPriv* priv, const char* key, const char* user, const st
     ASSERT_EQ(0, status) << key;
 }
 
+// Runs the other process with the verb and its arguments; its answers.
+std::map<std::string, std::string> RunChild(const std::string& arguments) {
+    ResultFile result(corvtest::UniqueName("efs-login-child") + ".txt");
+    corvtest::Child child(kChild, arguments + " " + result.path());
+    EXPECT_TRUE(child.started());
+    EXPECT_EQ(0, child.Wait());
+    auto answers = result.Read();
+    DeleteFileA(result.path().c_str());
+    return answers;
+}
+
+std::string Text(const wchar_t* text) { return std::string(CStringA(text).GetString()); }
+
+std::string Code(SSOERRORCODE code) { return std::to_string(static_cast<unsigned long>(code)); }
+
 std::string FileBytes(const CStringA& path) {
     std::ifstream in(path.GetString(), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -78,20 +94,7 @@ std::string FileBytes(const CStringA& path) {
 
 class Login : public efstest::LoginTest {
 protected:
-    void SetUp() override {
-        LoginTest::SetUp();
-        efs = CreateEFS();
-        priv = As<IEFSPriv>(efs);
-    }
-    void TearDown() override {
-        priv.Release();
-        efs.Release();
-    }
-
     SessionSharedMemory* view() { return m_store.session(); }
-
-    CComPtr<IEFS> efs;
-    CComPtr<IEFSPriv> priv;
 };
 
 TEST_F(Login, CreateLogInAndLogOutThroughOneSharedSession) {
@@ -292,17 +295,9 @@ TEST_F(Login, FiveFailuresLockOutEveryProcessUntilTheLockoutIsOver) {
     EXPECT_EQ(static_cast<unsigned long>(SSOERR_TOO_MANY_FAILED_LOGINS), LastError(efs));
 
     // A fresh process of the user is locked out as well.
-    {
-        ResultFile result(corvtest::UniqueName("efs-login-child") + ".txt");
-        corvtest::Child child(kChild, "login " + std::string(CStringA(kLoginA.userName)) + " " +
-                                          std::string(CStringA(kLoginA.password)) + " " + result.path());
-        ASSERT_TRUE(child.started());
-        EXPECT_EQ(0, child.Wait());
-        auto answers = result.Read();
-        DeleteFileA(result.path().c_str());
-        EXPECT_EQ("0", answers["handle"]);
-        EXPECT_EQ(std::to_string(static_cast<unsigned long>(SSOERR_TOO_MANY_FAILED_LOGINS)), answers["error"]);
-    }
+    auto answers = RunChild("login " + Text(kLoginA.userName) + " " + Text(kLoginA.password));
+    EXPECT_EQ("0", answers["handle"]);
+    EXPECT_EQ(Code(SSOERR_TOO_MANY_FAILED_LOGINS), answers["error"]);
 
     // The lockout began 900 seconds (the default) ago: over.
     WriteTimeRecord(priv, kLockoutRecordKey, kLockoutUser, std::to_string(Now() - 901));
@@ -553,22 +548,13 @@ TEST_F(Login, ASecondProcessSharesTheSession) {
                                           CComBSTR(L"Site pw 1!"), CComBSTR(L"1234"), CComBSTR(L"note"), &status));
     EXPECT_EQ(0, status);
 
-    auto run = [](const std::string& arguments) {
-        ResultFile result(corvtest::UniqueName("efs-login-child") + ".txt");
-        corvtest::Child child(kChild, arguments + " " + result.path());
-        EXPECT_TRUE(child.started());
-        EXPECT_EQ(0, child.Wait());
-        auto answers = result.Read();
-        DeleteFileA(result.path().c_str());
-        return answers;
-    };
-    EXPECT_EQ(std::to_string(handle), run("resume")["handle"]);
-    auto site = run("readsite " + std::to_string(handle) + " " + key);
+    EXPECT_EQ(std::to_string(handle), RunChild("resume")["handle"]);
+    auto site = RunChild("readsite " + std::to_string(handle) + " " + key);
     EXPECT_NE("0", site["site"]);
     EXPECT_EQ("Site pw 1!", site["password"]);
     EXPECT_EQ("0", site["error"]);
 
-    EXPECT_EQ("0", run("logout " + std::to_string(handle))["error"]);
+    EXPECT_EQ("0", RunChild("logout " + std::to_string(handle))["error"]);
     EXPECT_EQ(0, view()->sessionHandle);
     VARIANT_BOOL loggedIn = VARIANT_TRUE;
     EXPECT_EQ(S_OK, efs->LoggedIn(&loggedIn));
@@ -580,16 +566,10 @@ TEST_F(Login, ALockoutEndsAfterItsSeconds) {
     CreateAndLogin(efs, kLoginA.userName, kLoginA.password);
     efstest::EndSharedSession(m_store.mapping());
     user.SetDWORD("FailedLoginLockoutSeconds", 2);
-    ResultFile result(corvtest::UniqueName("efs-login-child") + ".txt");
-    corvtest::Child child(kChild, "lockout " + std::string(CStringA(kLoginA.userName)) + " Wrong-pass1! " +
-                                      std::string(CStringA(kLoginA.password)) + " " + result.path());
-    ASSERT_TRUE(child.started());
-    EXPECT_EQ(0, child.Wait());
-    auto answers = result.Read();
-    DeleteFileA(result.path().c_str());
-    const std::string bad = std::to_string(static_cast<unsigned long>(SSOERR_BAD_LOGIN));
+    auto answers = RunChild("lockout " + Text(kLoginA.userName) + " Wrong-pass1! " + Text(kLoginA.password));
+    const std::string bad = Code(SSOERR_BAD_LOGIN);
     EXPECT_EQ(bad + "," + bad + "," + bad + "," + bad + "," + bad + ",", answers["errors"]);
-    EXPECT_EQ(std::to_string(static_cast<unsigned long>(SSOERR_TOO_MANY_FAILED_LOGINS)), answers["locked"]);
+    EXPECT_EQ(Code(SSOERR_TOO_MANY_FAILED_LOGINS), answers["locked"]);
     EXPECT_NE("0", answers["handle"]);
     EXPECT_EQ("0", answers["error"]);
     const long waited = atol(answers["waited"].c_str());
