@@ -8,6 +8,10 @@
 //   site write      CEFS::WriteSiteRecord replacing a site: four fields enciphered, one
 //                   transaction, then the cache reload and the tick that every change makes
 //   reload          CEFS::OpenSSODB after the tick moved: one full cache reload
+// and, for 1,000 sites in a session of a master login made through the object:
+//   site read       SSOGetSiteHandle of a random site and its four getters (warm cache)
+//   site values     GetSiteValues into a Scripting.Dictionary asking for the four texts
+//   dictionary      the system's Scripting.Dictionary alone: Count, Keys (4 keys), one Item put
 //
 //   python3 tools/wine.py run build/Client/credstore/bench/efs_bench.exe
 #include <windows.h>
@@ -15,11 +19,13 @@
 #include <cstdio>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "CEFS.h"
 #include "RecordBuffer.h"
 #include "RzUtils.h"
 #include "SiteRecord.h"
+#include "scrrun.h"
 
 #include "BenchClock.h"
 
@@ -39,32 +45,32 @@ unsigned long DatabaseKB() {
     return data.nFileSizeLow / 1024;
 }
 
-// The site record of carrier i, enciphered as the object stores it.
-CStringA SiteValue(CEFS* efs, int i) {
+// The site record of carrier i, enciphered under the key text as the object stores it.
+CStringA SiteValue(CEFS* efs, int i, const char* keyText = kKeyText) {
     char user[32], password[32];
     _snprintf(user, sizeof user, "agent%05d", i);
     _snprintf(password, sizeof password, "Pw-%05d-carrier!", i);
     user[sizeof user - 1] = password[sizeof password - 1] = 0;
     CStringA fields[4];
     long status = 0;
-    efs->EncipherValue(user, &status, kKeyText, &fields[0], false);
-    efs->EncipherValue(password, &status, kKeyText, &fields[1], false);
-    efs->EncipherValue("1234", &status, kKeyText, &fields[2], false);
-    efs->EncipherValue("carrier comment", &status, kKeyText, &fields[3], false);
+    efs->EncipherValue(user, &status, keyText, &fields[0], false);
+    efs->EncipherValue(password, &status, keyText, &fields[1], false);
+    efs->EncipherValue("1234", &status, keyText, &fields[2], false);
+    efs->EncipherValue("carrier comment", &status, keyText, &fields[3], false);
     int size = 0;
     std::unique_ptr<char[]> record = BuildSiteRecord(fields[0], fields[1], fields[2], fields[3], &size);
     return record ? CStringA(record.get()) : CStringA();
 }
 
 // Fills the store in one batch with a store object of its own, publishing on the session's tick.
-bool Fill(CEFS* efs, int sites, volatile DWORD* tick) {
+bool Fill(CEFS* efs, int sites, volatile DWORD* tick, const char* keyText = kKeyText) {
     CMSESE writer;
     if (!writer.LoadEseLibrary()) return false;
     writer.SetChangeStampPointer(tick);
     if (!writer.BeginBatch()) return false;
     for (int i = 0; i < sites; ++i) {
         CStringA key(corvbench::SiteKey(i).c_str());
-        CComBSTR buffer(BuildRecordBuffer(key, SiteValue(efs, i), kDefaultKeyLength).GetString());
+        CComBSTR buffer(BuildRecordBuffer(key, SiteValue(efs, i, keyText), kDefaultKeyLength).GetString());
         if (writer.InsertKey(key, buffer) != 0) return false;
     }
     writer.EndBatch();
@@ -153,6 +159,92 @@ bool Run(int sites) {
     return true;
 }
 
+const wchar_t kBenchUser[] = L"benchowner";
+const char kBenchPassword[] = "Bench-master-1";
+
+CComPtr<IDictionary> NewDictionary(const std::vector<const wchar_t*>& keys) {
+    CLSID clsid;
+    CComPtr<IDictionary> dictionary;
+    if (FAILED(CLSIDFromProgID(L"Scripting.Dictionary", &clsid)) ||
+        FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, __uuidof(IDictionary),
+                                reinterpret_cast<void**>(&dictionary))))
+        return nullptr;
+    for (const wchar_t* name : keys) {
+        CComVariant key(name), empty(L"");
+        dictionary->put_Item(&key, &empty);
+    }
+    return dictionary;
+}
+
+// The site reads of a script: a handle for a site, then its four texts, on a warm cache.
+bool RunSiteReads(int sites) {
+    DeleteFileA(DatabasePath());
+    CComObject<CEFS>* efs = nullptr;
+    if (FAILED(CComObject<CEFS>::CreateInstance(&efs))) return false;
+    CComPtr<IEFS> hold(efs);
+    SessionMapping session;
+    if (!session.Map()) return false;
+    if (session.View()->sessionHandle != 0) efs->SSOLogOut(session.View()->sessionHandle);
+    CComBSTR user(kBenchUser), password(kBenchPassword);
+    long handle = 0;
+    if (efs->SSOCreateDB(user, password, nullptr) != S_OK || efs->SSOLogin(user, password, &handle) != S_OK ||
+        handle == 0)
+        return false;
+    if (!Fill(efs, sites, &session.View()->storeChangeTick, kBenchPassword)) return false;
+
+    std::mt19937 random(54321);
+    auto readOne = [&] {
+        CComBSTR key(corvbench::SiteKey(int(random() % unsigned(sites))).c_str());
+        long site = 0;
+        efs->SSOGetSiteHandle(handle, key, &site);
+        CComBSTR texts[4];
+        efs->SSOGetUserName(handle, site, &texts[0]);
+        efs->SSOGetPassword(handle, site, &texts[1]);
+        efs->SSOGetPIN(handle, site, &texts[2]);
+        efs->SSOGetComment(handle, site, &texts[3]);
+        return site != 0 && texts[2] == L"1234" && texts[3] == L"carrier comment";
+    };
+    if (!readOne()) return false;  // loads the cache
+    const int reads = 1000;
+    double start = corvbench::NowMs();
+    for (int i = 0; i < reads; ++i)
+        if (!readOne()) return false;
+    const double siteRead = (corvbench::NowMs() - start) / reads;
+
+    CComPtr<IDictionary> dictionary = NewDictionary({L"name", L"pwd", L"pin", L"comment"});
+    if (!dictionary) return false;
+    const int fills = 1000;
+    start = corvbench::NowMs();
+    for (int i = 0; i < fills; ++i) {
+        CComBSTR key(corvbench::SiteKey(int(random() % unsigned(sites))).c_str());
+        if (efs->GetSiteValues(handle, key, dictionary) != S_OK) return false;
+    }
+    const double siteValues = (corvbench::NowMs() - start) / fills;
+
+    // The dictionary alone.
+    const int calls = 10000;
+    long count = 0;
+    start = corvbench::NowMs();
+    for (int i = 0; i < calls; ++i) dictionary->get_Count(&count);
+    const double countCall = (corvbench::NowMs() - start) * 1000 / calls;
+    start = corvbench::NowMs();
+    for (int i = 0; i < calls; ++i) {
+        CComVariant keys;
+        dictionary->Keys(&keys);
+    }
+    const double keysCall = (corvbench::NowMs() - start) * 1000 / calls;
+    CComVariant itemKey(L"pwd"), itemValue(L"a password of some length");
+    start = corvbench::NowMs();
+    for (int i = 0; i < calls; ++i) dictionary->put_Item(&itemKey, &itemValue);
+    const double putCall = (corvbench::NowMs() - start) * 1000 / calls;
+
+    efs->SSOLogOut(handle);
+    printf("%8d sites: site handle + four getters %.3fms, GetSiteValues (4 keys) %.3fms\n", sites, siteRead,
+           siteValues);
+    printf("Scripting.Dictionary: Count %.2fus, Keys (4 keys) %.2fus, Item put %.2fus\n", countCall, keysCall, putCall);
+    return true;
+}
+
 }  // namespace
 
 int main() {
@@ -171,6 +263,10 @@ int main() {
             result = 1;
             break;
         }
+    }
+    if (result == 0 && !RunSiteReads(1000)) {
+        printf("site reads failed\n");
+        result = 1;
     }
     DeleteFileA(path);
     if (hadStore) MoveFileExA(saved, path, MOVEFILE_REPLACE_EXISTING);
