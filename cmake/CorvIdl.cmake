@@ -15,11 +15,12 @@
 #       declared inside the library block: declare dispinterfaces before it.
 #
 # The standard IDL files come from Wine's development package (MinGW ships none), and the
-# library path lets `importlib("stdole2.tlb")` resolve.
+# library path lets `importlib("stdole2.tlb")` resolve. The toolchain file names the arch
+# (--win32 or --win64: pointer sizes in proxies and the type library's SYSKIND).
 set(CORV_WIDL_FLAGS
   -I/usr/include/wine/wine/windows
-  -L/usr/lib/i386-linux-gnu/wine/i386-windows
-  --win32)
+  -L${CORV_WINE_LIBDIR}
+  ${CORV_WIDL_ARCH})
 
 function(corv_add_idl target idl)
   cmake_parse_arguments(A "PROXY" "" "" ${ARGN})

@@ -1,16 +1,9 @@
-# Cross-compiles 32-bit Windows binaries with MinGW-w64 (posix thread model, for std::thread/std::mutex).
+# Cross-compiles the shipped 32-bit Windows binaries with MinGW-w64 (posix thread model, for
+# std::thread/std::mutex). Tests run them under wine32 where the machine can run 32-bit programs.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 
-set(CMAKE_C_COMPILER   i686-w64-mingw32-gcc-posix)
-set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++-posix)
-set(CMAKE_RC_COMPILER  i686-w64-mingw32-windres)
-set(CORV_WIDL          i686-w64-mingw32-widl)
-
-set(CMAKE_FIND_ROOT_PATH /usr/i686-w64-mingw32)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-
-# ctest runs every test program through Wine.
-set(CMAKE_CROSSCOMPILING_EMULATOR wine)
+set(CORV_MINGW_TRIPLET i686-w64-mingw32)
+set(CORV_WINE_LIBDIR   /usr/lib/i386-linux-gnu/wine/i386-windows)
+set(CORV_WIDL_ARCH     --win32)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-common.cmake)

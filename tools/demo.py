@@ -3,13 +3,19 @@
 
 It prepares the prefix as the tests do (CorvCli registered, the test CA trusted), starts the
 service stand-in on loopback, runs the demo program and the demo scripts, and stops the stand-in.
+It runs the shipped 32-bit build (build/) where this machine runs 32-bit programs, else the 64-bit
+build of the same sources (build64/), and says which.
 """
 import os
 import subprocess
 import sys
 
 TOOLS = os.path.dirname(os.path.abspath(__file__))
-BUILD = os.environ.get("CORV_BUILD_DIR") or os.path.join(os.path.dirname(TOOLS), "build")
+sys.path.insert(0, TOOLS)
+import wine  # noqa: E402
+
+BUILD = os.environ.get("CORV_BUILD_DIR") or wine.default_build()
+os.environ["CORV_BUILD_DIR"] = BUILD
 WINE = [sys.executable, os.path.join(TOOLS, "wine.py")]
 STUB = [sys.executable, os.path.join(TOOLS, "servicestub", "servicestub.py")]
 STATE = os.path.join(BUILD, "servicestub", "stub.json")
@@ -20,6 +26,10 @@ def step(title):
 
 
 def main():
+    label = wine.ARCHES[wine.build_arch(BUILD) or "i686"]["label"]
+    print(f"demo: running the {label} build in {os.path.relpath(BUILD, wine.ROOT)}/"
+          + ("" if wine.can_run("i686") else
+             " (this machine cannot run 32-bit programs; the shipped build is build/)"), flush=True)
     step("preparing the Wine prefix (register CorvCli, trust the test CA)")
     r = subprocess.run(["ctest", "-R", r"^prefix\.", "--output-on-failure"], cwd=BUILD,
                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)

@@ -1,11 +1,17 @@
 #!/usr/bin/env python3
-"""Runs the project's Windows programs and scripts under Wine, in the project's own prefix.
+"""Runs the project's Windows programs and scripts under Wine, in the prefix of a build.
 
-  wine.py prefix                      create the test prefix if it is missing (idempotent)
+  wine.py prefix                      create the build's test prefix if it is missing (idempotent)
   wine.py gtest PROGRAM [ARGS...]     run a GoogleTest program; passes only on its own success line
   wine.py jscript SCRIPT [ARGS...]    run a JScript test under cscript with tools/jstest.js around it
   wine.py run PROGRAM [ARGS...]       run any program; exit code passed through
   wine.py reg ARGS...                 wine reg ARGS (for tests that look at the registry)
+  wine.py can-run ARCH                exit 0 when this machine runs ARCH (i686 or x86_64) programs
+
+The build folder decides loader, prefix and arch: CORV_BUILD_DIR when set (ctest sets it), else
+the build that holds PROGRAM, else build/ where this machine runs 32-bit programs and build64/
+where it does not. Each build has its own prefix, BUILD/wineprefix: a 32-bit one run by wine32
+for the i686 build, a win64 one run by wine64 for the x86_64 build.
 
 Wine exits 0 when it cannot start a program at all (wine32 missing, broken prefix), so a pass
 is never judged by the exit code alone: a test program must print its own success line.
@@ -18,13 +24,76 @@ import sys
 import tempfile
 
 TOOLS = os.path.dirname(os.path.abspath(__file__))
-BUILD = os.environ.get("CORV_BUILD_DIR") or os.path.join(os.path.dirname(TOOLS), "build")
-PREFIX = os.environ.get("CORV_WINEPREFIX") or os.path.join(BUILD, "wineprefix")
+ROOT = os.path.dirname(TOOLS)
+
+# The loaders are called directly: the `wine` wrapper script picks the 32-bit loader whenever its
+# file exists, even on a machine that cannot execute it.
+ARCHES = {
+    "i686": {"loader": "/usr/lib/wine/wine", "server": "/usr/lib/wine/wineserver32",
+             "winearch": "win32", "build": "build", "label": "32-bit"},
+    "x86_64": {"loader": "/usr/lib/wine/wine64", "server": "/usr/lib/wine/wineserver64",
+               "winearch": "win64", "build": "build64", "label": "64-bit"},
+}
+
+BUILD = PREFIX = ARCH = None
+
+
+def build_arch(build):
+    """The arch a build folder was configured for (its corv-arch file, written by CMake)."""
+    try:
+        with open(os.path.join(build, "corv-arch")) as f:
+            arch = f.read().strip()
+    except OSError:
+        return None
+    return arch if arch in ARCHES else None
+
+
+def can_run(arch):
+    """Whether this machine executes the arch's Wine loader (a 64-bit-only kernel gives
+    "Exec format error" for every 32-bit program, although wine32 installs cleanly)."""
+    try:
+        r = subprocess.run([ARCHES[arch]["loader"], "--version"], stdout=subprocess.PIPE,
+                           stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, timeout=60)
+    except (OSError, subprocess.TimeoutExpired):
+        return False
+    return r.returncode == 0 and r.stdout.startswith(b"wine-")
+
+
+def default_build():
+    arch = "i686" if can_run("i686") else "x86_64"
+    return os.path.join(ROOT, ARCHES[arch]["build"])
+
+
+def build_of(path):
+    """The build folder that holds a host file, if any."""
+    d = os.path.dirname(os.path.abspath(path))
+    while d != os.path.dirname(d):
+        if build_arch(d):
+            return d
+        d = os.path.dirname(d)
+    return None
+
+
+def use_build(build):
+    global BUILD, PREFIX, ARCH
+    BUILD = os.path.abspath(build)
+    ARCH = build_arch(BUILD) or "i686"
+    PREFIX = os.environ.get("CORV_WINEPREFIX") or os.path.join(BUILD, "wineprefix")
+
+
+use_build(os.environ.get("CORV_BUILD_DIR") or default_build())
+
+
+def loader():
+    return ARCHES[ARCH]["loader"]
 
 
 def wine_env():
     env = dict(os.environ)
     env["WINEPREFIX"] = PREFIX
+    env["WINEARCH"] = ARCHES[ARCH]["winearch"]
+    env["WINELOADER"] = loader()
+    env["WINESERVER"] = ARCHES[ARCH]["server"]
     # No Mono or Gecko install prompt; our own esent.dll beside the programs replaces Wine's stub.
     env["WINEDLLOVERRIDES"] = "mscoree,mshtml=;esent=n,b"
     env.setdefault("WINEDEBUG", "-all")
@@ -63,38 +132,49 @@ def run(cmd, env=None, timeout=None, capture=True):
                           stdin=subprocess.DEVNULL)
 
 
+def wine(argv, env=None, timeout=None, capture=True):
+    """Runs a Windows program (a host path, or a name in the prefix's system folder)."""
+    return run([loader()] + argv, env, timeout, capture)
+
+
 def make_prefix():
     marker = os.path.join(PREFIX, ".corv-ready")
     if os.path.exists(marker):
         return 0
+    label = ARCHES[ARCH]["label"]
+    if not can_run(ARCH):
+        print(f"wine.py: this machine cannot run {label} programs ({loader()})", file=sys.stderr)
+        return 1
     os.makedirs(PREFIX, exist_ok=True)
     env = wine_env()
-    r = run(["wineboot", "-i"], env, timeout=600)
+    # A new win64 prefix also tries its 32-bit half (syswow64), which fails harmlessly where
+    # wine32 cannot run.
+    r = wine(["wineboot", "-i"], env, timeout=600)
     if r.returncode != 0:
         sys.stdout.write(r.stdout.decode(errors="replace"))
         print("wine.py: wineboot failed", file=sys.stderr)
         return 1
     # The null display driver lets windows, dialogs, timers and COM apartments work without X.
-    r = run(["wine", "reg", "add", r"HKCU\Software\Wine\Drivers", "/v", "Graphics",
-             "/t", "REG_SZ", "/d", "null", "/f"], env, timeout=120)
-    run(["wineserver", "-w"], env, timeout=120)
+    r = wine(["reg", "add", r"HKCU\Software\Wine\Drivers", "/v", "Graphics",
+              "/t", "REG_SZ", "/d", "null", "/f"], env, timeout=120)
+    run([ARCHES[ARCH]["server"], "-w"], env, timeout=120)
     if r.returncode != 0 or not os.path.exists(os.path.join(PREFIX, "system.reg")):
         sys.stdout.write(r.stdout.decode(errors="replace"))
         print("wine.py: could not configure the prefix", file=sys.stderr)
         return 1
-    # A check that 32-bit programs really start here (wine32 present, prefix sound).
-    r = run(["wine", "cmd", "/c", "echo", "corv-prefix-ok"], env, timeout=120)
+    # A check that programs of this arch really start here (loader present, prefix sound).
+    r = wine(["cmd", "/c", "echo", "corv-prefix-ok"], env, timeout=120)
     if b"corv-prefix-ok" not in r.stdout:
         sys.stdout.write(r.stdout.decode(errors="replace"))
         print("wine.py: the prefix cannot run programs", file=sys.stderr)
         return 1
     open(marker, "w").close()
-    print("wine.py: prefix ready at", PREFIX)
+    print(f"wine.py: {label} prefix ready at", PREFIX)
     return 0
 
 
 def gtest(argv):
-    r = run(["wine"] + argv, timeout=1200)
+    r = wine(argv, timeout=1200)
     out = r.stdout.decode(errors="replace")
     sys.stdout.write(out)
     m = re.search(r"^\[  PASSED  \] (\d+) tests?\.", out, re.M)
@@ -116,7 +196,7 @@ def jscript(argv):
     with os.fdopen(fd, "w", encoding="utf-8", newline="\r\n") as f:
         f.write(harness + "\n" + body + "\nJSTest.finish();\n")
     try:
-        r = run(["wine", "cscript", "//nologo", windows_path(combined)] + args, timeout=1200)
+        r = wine(["cscript", "//nologo", windows_path(combined)] + args, timeout=1200)
     finally:
         os.unlink(combined)
     out = r.stdout.decode(errors="replace")
@@ -134,6 +214,12 @@ def main():
         print(__doc__)
         return 2
     verb, argv = sys.argv[1], sys.argv[2:]
+    if verb == "can-run":
+        return 0 if argv and argv[0] in ARCHES and can_run(argv[0]) else 1
+    if not os.environ.get("CORV_BUILD_DIR") and argv and os.path.exists(argv[0]):
+        build = build_of(argv[0])
+        if build:
+            use_build(build)
     if verb == "prefix":
         return make_prefix()
     if make_prefix() != 0:
@@ -143,9 +229,9 @@ def main():
     if verb == "jscript":
         return jscript(argv)
     if verb == "run":
-        return run(["wine"] + argv, capture=False).returncode
+        return wine(argv, capture=False).returncode
     if verb == "reg":
-        r = run(["wine", "reg"] + argv)
+        r = wine(["reg"] + argv)
         sys.stdout.write(r.stdout.decode(errors="replace"))
         return r.returncode
     print(__doc__)

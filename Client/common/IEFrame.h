@@ -5,12 +5,13 @@
 
 #include <windows.h>
 
-// iepmapi.h's launch record (MinGW ships no iepmapi.h): 12 bytes on i686.
+// iepmapi.h's launch record (MinGW ships no iepmapi.h): 12 bytes on both arches.
 struct IELAUNCHURLINFO {
     DWORD cbSize;
     DWORD dwCreationFlags;
     DWORD dwLaunchOptionFlags;
 };
+static_assert(sizeof(IELAUNCHURLINFO) == 12, "IELAUNCHURLINFO");
 
 // Opens the URL in Internet Explorer at the integrity level the URL's zone calls for; on success
 // the caller owns the process and thread handles in *pProcInfo.

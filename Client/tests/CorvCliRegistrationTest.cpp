@@ -12,6 +12,7 @@
 #include "ChildProcess.h"
 #include "CorvCliGuids.h"
 #include "RegistryKeys.h"
+#include "TypeLibKey.h"
 
 namespace {
 
@@ -114,7 +115,7 @@ TEST_F(CorvCliRegistration, UnregisteringRemovesWhatRegisteringWrote) {
     EXPECT_EQ(StringOf(HKEY_CLASSES_ROOT, "AppID\\" + kAppId), "CorvCli");
     EXPECT_EQ(StringOf(HKEY_CLASSES_ROOT, "AppID\\CorvCli.DLL", "AppID"), kAppId);
     EXPECT_EQ(StringOf(HKEY_CLASSES_ROOT, "TypeLib\\" + kLibId + "\\1.0"), "CorvCli 1.0 Type Library");
-    EXPECT_EQ(StringOf(HKEY_CLASSES_ROOT, "TypeLib\\" + kLibId + "\\1.0\\0\\win32"), kDll);
+    EXPECT_EQ(StringOf(HKEY_CLASSES_ROOT, corvtest::TypeLibFileKey(kLibId)), kDll);
     EXPECT_EQ(StringOf(HKEY_CLASSES_ROOT, "CLSID\\" + kProxyStubClsid + "\\InprocServer32"), kDll);
     for (const std::string& clsid : lib.classes) {
         const std::string key = "CLSID\\" + clsid;

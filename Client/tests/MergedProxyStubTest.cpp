@@ -14,6 +14,7 @@
 #include "CorvCliProbeGuids.h"
 #include "RegistryKeys.h"
 #include "TestFolder.h"
+#include "TypeLibKey.h"
 
 namespace {
 
@@ -130,7 +131,7 @@ protected:
 TEST_F(MergedProxyStub, RegistrationPointsTheInterfaceAtTheServer) {
     EXPECT_EQ(StringOf(HKEY_CLASSES_ROOT, "Interface\\" + kIid + "\\ProxyStubClsid32"), kProxyStubClsid);
     EXPECT_EQ(StringOf(HKEY_CLASSES_ROOT, "CLSID\\" + kProxyStubClsid + "\\InprocServer32"), ProbeDll());
-    EXPECT_EQ(StringOf(HKEY_CLASSES_ROOT, "TypeLib\\" + kLibId + "\\1.0\\0\\win32"), ProbeDll());
+    EXPECT_EQ(StringOf(HKEY_CLASSES_ROOT, corvtest::TypeLibFileKey(kLibId)), ProbeDll());
     EXPECT_EQ(StringOf(HKEY_CLASSES_ROOT, "AppID\\" + kAppId), "CorvCliProbe");
     EXPECT_EQ(StringOf(HKEY_CLASSES_ROOT, "AppID\\CorvCliProbe.DLL", "AppID"), kAppId);
 }

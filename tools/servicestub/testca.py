@@ -100,7 +100,7 @@ def install(directory, installer):
     import wine  # noqa: E402  (tools/wine.py: the prefix and the Wine environment)
     if wine.make_prefix() != 0:
         return 1
-    r = wine.run(["wine", installer, wine.windows_path(ca)], timeout=300)
+    r = wine.wine([installer, wine.windows_path(ca)], timeout=300)
     out = r.stdout.decode(errors="replace")
     sys.stdout.write(out)
     if r.returncode != 0 or "CorvCertInstall: installed" not in out:

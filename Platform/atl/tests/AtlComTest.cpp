@@ -6,6 +6,7 @@
 #include "CorvAtlTest.h"
 #include "CountingUnknown.h"
 #include "RegistryProbe.h"
+#include "TypeLibKey.h"
 
 namespace {
 
@@ -428,7 +429,7 @@ TEST(AtlCom, RegistrationWritesAndUnregistrationRemovesEveryKey) {
     EXPECT_EQ(L"{3D1DC6BC-C6D4-4621-BC8A-26F26A1C589C}", StringValue(HKEY_CLASSES_ROOT, L"CorvAtl.TestObject.1\\CLSID"));
     EXPECT_EQ(L"CorvAtlTest", StringValue(HKEY_CLASSES_ROOT, std::wstring(L"AppID\\") + kAppId));
     EXPECT_EQ(kAppId, StringValue(HKEY_CLASSES_ROOT, L"AppID\\CorvAtlTest.DLL", L"AppID"));
-    EXPECT_EQ(module, StringValue(HKEY_CLASSES_ROOT, std::wstring(L"TypeLib\\") + kLibId + L"\\1.0\\0\\win32"));
+    EXPECT_EQ(module, StringValue(HKEY_CLASSES_ROOT, corvtest::TypeLibFileKey(std::wstring(kLibId))));
 
     // Registering again replaces the class key as a whole.
     HKEY hStale = nullptr;

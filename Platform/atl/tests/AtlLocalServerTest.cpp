@@ -5,6 +5,7 @@
 #include <string>
 #include "CorvAtlTestServer.h"
 #include "RegistryProbe.h"
+#include "TypeLibKey.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ TEST(AtlLocalServer, RegistrationTokensWriteAndRemoveEveryKey) {
     EXPECT_EQ(ServerPath(), StringValue(HKEY_CLASSES_ROOT, clsid + L"\\LocalServer32"));
     EXPECT_EQ(L"{05AE5CC1-6F2D-493A-8F44-CE9A9A0B2458}", StringValue(HKEY_CLASSES_ROOT, clsid, L"AppID"));
     // The type library is the file beside the program.
-    EXPECT_EQ(ServerPath(L".tlb"), StringValue(HKEY_CLASSES_ROOT, std::wstring(L"TypeLib\\") + kLibId + L"\\1.0\\0\\win32"));
+    EXPECT_EQ(ServerPath(L".tlb"), StringValue(HKEY_CLASSES_ROOT, corvtest::TypeLibFileKey(std::wstring(kLibId))));
 
     ASSERT_EQ(0u, RunServer(L"-UnregServer"));
     for (const auto& key : keys) EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, key)) << "left behind: HKCR\\" << key.c_str();

@@ -1,20 +1,25 @@
 // The engine behaviour the credential store relies on, through the exported Jet functions.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+
 #include "JetTestSupport.h"
 
 using jettest::Store;
 using jettest::TempDir;
 using Records = std::vector<std::pair<std::string, std::string>>;
 
-// The documented 32-bit layouts, which the system's ESENT.DLL checks through cbStruct.
+// The documented layouts of both arches, which the system's ESENT.DLL checks through cbStruct.
+constexpr bool kWin64 = sizeof(void *) == 8;
 static_assert(sizeof(JET_COLUMNDEF) == 28, "JET_COLUMNDEF");
-static_assert(sizeof(JET_COLUMNCREATE) == 40, "JET_COLUMNCREATE");
-static_assert(sizeof(JET_INDEXCREATE) == 48, "JET_INDEXCREATE");
-static_assert(sizeof(JET_TABLECREATE) == 48, "JET_TABLECREATE");
-static_assert(sizeof(JET_SETCOLUMN) == 28, "JET_SETCOLUMN");
+static_assert(sizeof(JET_COLUMNCREATE) == (kWin64 ? 56 : 40), "JET_COLUMNCREATE");
+static_assert(sizeof(JET_INDEXCREATE) == (kWin64 ? 80 : 48), "JET_INDEXCREATE");
+static_assert(offsetof(JET_INDEXCREATE, cbKeyMost) == (kWin64 ? 72 : 44), "JET_INDEXCREATE without cbKeyMost");
+static_assert(sizeof(JET_TABLECREATE) == (kWin64 ? 80 : 48), "JET_TABLECREATE");
+static_assert(sizeof(JET_SETCOLUMN) == (kWin64 ? 40 : 28), "JET_SETCOLUMN");
 static_assert(sizeof(JET_RETINFO) == 16, "JET_RETINFO");
-static_assert(sizeof(JET_INSTANCE) == 4 && sizeof(JET_SESID) == 4 && sizeof(JET_TABLEID) == 4,
+static_assert(sizeof(JET_INSTANCE) == sizeof(void *) && sizeof(JET_SESID) == sizeof(void *) &&
+                  sizeof(JET_TABLEID) == sizeof(void *),
               "handles are pointer-sized");
 
 class JetTable : public ::testing::Test {

@@ -130,7 +130,8 @@ class Store {
     err = JetCreateDatabase(sesid_, path.c_str(), nullptr, &dbid_,
                             JET_bitDbRecoveryOff | JET_bitDbShadowingOff);
     if (err < 0) return err;
-    JET_COLUMNCREATE columns[2] = {};
+    // The definitions stay members: `created` points into them after the call.
+    JET_COLUMNCREATE *columns = createdColumns;
     columns[0].cbStruct = sizeof(JET_COLUMNCREATE);
     columns[0].szColumnName = const_cast<char *>("Name");
     columns[0].coltyp = JET_coltypLongText;
@@ -143,7 +144,7 @@ class Store {
     columns[1].grbit = JET_bitColumnTagged;
     columns[1].cp = 1200;
     static char key[] = "+Name\0";  // with the literal's own zero: "+Name" and two zeros
-    JET_INDEXCREATE index = {};
+    JET_INDEXCREATE &index = createdIndex;
     index.cbStruct = sizeof(JET_INDEXCREATE);
     index.szIndexName = const_cast<char *>(kIndex);
     index.szKey = key;
@@ -280,6 +281,8 @@ class Store {
   JET_COLUMNID nameColumn() const { return nameColumn_; }
   JET_COLUMNID blobColumn() const { return blobColumn_; }
   JET_TABLECREATE created = {};
+  JET_COLUMNCREATE createdColumns[2] = {};
+  JET_INDEXCREATE createdIndex = {};
 
  private:
   std::string path_;
