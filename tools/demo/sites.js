@@ -4,9 +4,17 @@
 // the configuration back afterwards.
 var shell = new ActiveXObject("WScript.Shell");
 var fso = new ActiveXObject("Scripting.FileSystemObject");
-var CONFIG = "HKCU\\Software\\DOV Services\\Corvanelink\\SSOOption";
-var store = shell.SpecialFolders("AppData") + "\\DOV Services\\Corvanelink\\KelSSO.DAT";
+var KEY = "HKCU\\Software\\DOV Services\\Corvanelink";
+var CONFIG = KEY + "\\SSOOption";
+var store = appDataFolder() + "\\DOV Services\\Corvanelink\\KelSSO.DAT";
 var aside = store + ".demo-aside";
+
+// Wine's ExpandEnvironmentStrings counts the terminating NUL into the string it gives.
+function appDataFolder() {
+    var folder = shell.ExpandEnvironmentStrings("%APPDATA%");
+    var end = folder.indexOf(String.fromCharCode(0));
+    return end >= 0 ? folder.substring(0, end) : folder;
+}
 
 function hex(n) { return "0x" + (n >>> 0).toString(16); }
 function say(text) { WScript.Echo("[sites] " + text); }
@@ -56,7 +64,8 @@ try {
     CollectGarbage();
     try { fso.DeleteFile(store); } catch (e) {}
     if (hadStore) fso.MoveFile(aside, store);
-    if (option === null) shell.RegDelete(CONFIG);
+    // Wine's WScript.Shell has no RegDelete.
+    if (option === null) shell.Run("reg delete \"" + KEY + "\" /v SSOOption /f", 0, true);
     else shell.RegWrite(CONFIG, option, "REG_SZ");
 }
 WScript.Quit(failed ? 1 : 0);
