@@ -241,7 +241,7 @@ bool RunSiteReads(int sites) {
     efs->SSOLogOut(handle);
     printf("%8d sites: site handle + four getters %.3fms, GetSiteValues (4 keys) %.3fms\n", sites, siteRead,
            siteValues);
-    printf("Scripting.Dictionary: Count %.2fus, Keys (4 keys) %.2fus, Item put %.2fus\n", countCall, keysCall, putCall);
+    printf("Scripting.Dictionary: Count %.3fus, Keys (4 keys) %.3fus, Item put %.3fus\n", countCall, keysCall, putCall);
     return true;
 }
 
