@@ -26,6 +26,7 @@
 #include <atlstr.h>
 
 #include <memory>
+#include <vector>
 
 #include "CorvCli.h"
 #include "CorvCliResource.h"
@@ -240,6 +241,21 @@ private:
                            const CStringA& currentSiteKey, CStringA* currentSiteRecord);
     // The agent's SSOSessionTimeRemaining (agent mode).
     HRESULT AgentSessionTimeRemaining(long* seconds);
+
+    // ---- site credentials ----
+    // Run first by the four getters: S_OK; SSOERR_NOT_LOGGED_IN without an active session of that
+    // handle; SSOERR_INVALID_VALUE for a site handle that is not this object's (for its SSO
+    // option), or that names no site of the current session. Reports nothing itself.
+    HRESULT CheckSiteHandle(long sessionHandle, long siteHandle);
+    // The clear text of one enciphered field, under the session's master password; on failure the
+    // failure text, with the last error set.
+    CComBSTR DecipherSiteField(const CStringA& field);
+    // One clear text of the current site (a field that cannot be deciphered: the failure text).
+    CComBSTR CurrentSiteValue(SiteField field);
+    // The keys that GetSites lists, in the store's key order.
+    std::vector<CStringA> GetSiteList(const CStringA& matchValue, long matchType);
+    // The four getters.
+    HRESULT GetSiteField(SiteField field, long sessionHandle, long siteHandle, BSTR* text);
 
     bool m_agentMode = false;
     CComPtr<IUnknown> m_agent;

@@ -4,6 +4,8 @@
 
 #include <atomic>
 
+#include "SecretText.h"
+
 namespace {
 
 // Handles are a bijection of a process-wide counter (multiplying by an odd number and adding a
@@ -27,11 +29,6 @@ long NextHandle() {
     }
 }
 
-void Wipe(CStringA& text) {
-    if (!text.IsEmpty()) SecureZeroMemory(text.GetBuffer(), static_cast<size_t>(text.GetLength()));
-    text.Empty();
-}
-
 }  // namespace
 
 CurrentSite::CurrentSite() : m_localHandle(NextHandle()), m_carrierHandle(NextHandle()) {}
@@ -51,14 +48,14 @@ void CurrentSite::SetCarrier(const CStringA& siteKey, const CStringA (&values)[k
 }
 
 void CurrentSite::ReplaceRecord(const CStringA& record, LONG session) {
-    Wipe(m_record);
+    WipeText(m_record);
     m_record = record;
     m_session = session;
 }
 
 void CurrentSite::Clear() {
-    Wipe(m_siteKey);
-    Wipe(m_record);
-    for (CStringA& value : m_carrier) Wipe(value);
+    WipeText(m_siteKey);
+    WipeText(m_record);
+    for (CStringA& value : m_carrier) WipeText(value);
     m_session = 0;
 }

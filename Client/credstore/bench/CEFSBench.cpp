@@ -8,6 +8,10 @@
 //   site write      CEFS::WriteSiteRecord replacing a site: four fields enciphered, one
 //                   transaction, then the cache reload and the tick that every change makes
 //   reload          CEFS::OpenSSODB after the tick moved: one full cache reload
+// and, for 1,000 sites in a session of a master login made through the object:
+//   site read       SSOGetSiteHandle of a random site and its four getters (warm cache)
+//   site values     GetSiteValues into a Scripting.Dictionary asking for the four texts
+//   dictionary      the system's Scripting.Dictionary alone: Count, Keys (4 keys), one Item put
 // and, with the user-chosen master login (SSO option 'A', set for the run), for 1,000 and 10,000
 // sites:
 //   login right     SSOLogin without a session and with the right master login: the lockout
@@ -22,11 +26,13 @@
 #include <cstdio>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "CEFS.h"
 #include "RecordBuffer.h"
 #include "RzUtils.h"
 #include "SiteRecord.h"
+#include "scrrun.h"
 
 #include "BenchClock.h"
 
@@ -46,32 +52,32 @@ unsigned long DatabaseKB() {
     return data.nFileSizeLow / 1024;
 }
 
-// The site record of carrier i, enciphered as the object stores it.
-CStringA SiteValue(CEFS* efs, int i) {
+// The site record of carrier i, enciphered under the key text as the object stores it.
+CStringA SiteValue(CEFS* efs, int i, const char* keyText = kKeyText) {
     char user[32], password[32];
     _snprintf(user, sizeof user, "agent%05d", i);
     _snprintf(password, sizeof password, "Pw-%05d-carrier!", i);
     user[sizeof user - 1] = password[sizeof password - 1] = 0;
     CStringA fields[4];
     long status = 0;
-    efs->EncipherValue(user, &status, kKeyText, &fields[0], false);
-    efs->EncipherValue(password, &status, kKeyText, &fields[1], false);
-    efs->EncipherValue("1234", &status, kKeyText, &fields[2], false);
-    efs->EncipherValue("carrier comment", &status, kKeyText, &fields[3], false);
+    efs->EncipherValue(user, &status, keyText, &fields[0], false);
+    efs->EncipherValue(password, &status, keyText, &fields[1], false);
+    efs->EncipherValue("1234", &status, keyText, &fields[2], false);
+    efs->EncipherValue("carrier comment", &status, keyText, &fields[3], false);
     int size = 0;
     std::unique_ptr<char[]> record = BuildSiteRecord(fields[0], fields[1], fields[2], fields[3], &size);
     return record ? CStringA(record.get()) : CStringA();
 }
 
 // Fills the store in one batch with a store object of its own, publishing on the session's tick.
-bool Fill(CEFS* efs, int sites, volatile DWORD* tick) {
+bool Fill(CEFS* efs, int sites, volatile DWORD* tick, const char* keyText = kKeyText) {
     CMSESE writer;
     if (!writer.LoadEseLibrary()) return false;
     writer.SetChangeStampPointer(tick);
     if (!writer.BeginBatch()) return false;
     for (int i = 0; i < sites; ++i) {
         CStringA key(corvbench::SiteKey(i).c_str());
-        CComBSTR buffer(BuildRecordBuffer(key, SiteValue(efs, i), kDefaultKeyLength).GetString());
+        CComBSTR buffer(BuildRecordBuffer(key, SiteValue(efs, i, keyText), kDefaultKeyLength).GetString());
         if (writer.InsertKey(key, buffer) != 0) return false;
     }
     writer.EndBatch();
@@ -160,8 +166,94 @@ bool Run(int sites) {
     return true;
 }
 
+const wchar_t kBenchUser[] = L"benchowner";
+const char kBenchPassword[] = "Bench-master-1";
+
+CComPtr<IDictionary> NewDictionary(const std::vector<const wchar_t*>& keys) {
+    CLSID clsid;
+    CComPtr<IDictionary> dictionary;
+    if (FAILED(CLSIDFromProgID(L"Scripting.Dictionary", &clsid)) ||
+        FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, __uuidof(IDictionary),
+                                reinterpret_cast<void**>(&dictionary))))
+        return nullptr;
+    for (const wchar_t* name : keys) {
+        CComVariant key(name), empty(L"");
+        dictionary->put_Item(&key, &empty);
+    }
+    return dictionary;
+}
+
+// The site reads of a script: a handle for a site, then its four texts, on a warm cache.
+bool RunSiteReads(int sites) {
+    DeleteFileA(DatabasePath());
+    CComObject<CEFS>* efs = nullptr;
+    if (FAILED(CComObject<CEFS>::CreateInstance(&efs))) return false;
+    CComPtr<IEFS> hold(efs);
+    SessionMapping session;
+    if (!session.Map()) return false;
+    if (session.View()->sessionHandle != 0) efs->SSOLogOut(session.View()->sessionHandle);
+    CComBSTR user(kBenchUser), password(kBenchPassword);
+    long handle = 0;
+    if (efs->SSOCreateDB(user, password, nullptr) != S_OK || efs->SSOLogin(user, password, &handle) != S_OK ||
+        handle == 0)
+        return false;
+    if (!Fill(efs, sites, &session.View()->storeChangeTick, kBenchPassword)) return false;
+
+    std::mt19937 random(54321);
+    auto readOne = [&] {
+        CComBSTR key(corvbench::SiteKey(int(random() % unsigned(sites))).c_str());
+        long site = 0;
+        efs->SSOGetSiteHandle(handle, key, &site);
+        CComBSTR texts[4];
+        efs->SSOGetUserName(handle, site, &texts[0]);
+        efs->SSOGetPassword(handle, site, &texts[1]);
+        efs->SSOGetPIN(handle, site, &texts[2]);
+        efs->SSOGetComment(handle, site, &texts[3]);
+        return site != 0 && texts[2] == L"1234" && texts[3] == L"carrier comment";
+    };
+    if (!readOne()) return false;  // loads the cache
+    const int reads = 1000;
+    double start = corvbench::NowMs();
+    for (int i = 0; i < reads; ++i)
+        if (!readOne()) return false;
+    const double siteRead = (corvbench::NowMs() - start) / reads;
+
+    CComPtr<IDictionary> dictionary = NewDictionary({L"name", L"pwd", L"pin", L"comment"});
+    if (!dictionary) return false;
+    const int fills = 1000;
+    start = corvbench::NowMs();
+    for (int i = 0; i < fills; ++i) {
+        CComBSTR key(corvbench::SiteKey(int(random() % unsigned(sites))).c_str());
+        if (efs->GetSiteValues(handle, key, dictionary) != S_OK) return false;
+    }
+    const double siteValues = (corvbench::NowMs() - start) / fills;
+
+    // The dictionary alone.
+    const int calls = 10000;
+    long count = 0;
+    start = corvbench::NowMs();
+    for (int i = 0; i < calls; ++i) dictionary->get_Count(&count);
+    const double countCall = (corvbench::NowMs() - start) * 1000 / calls;
+    start = corvbench::NowMs();
+    for (int i = 0; i < calls; ++i) {
+        CComVariant keys;
+        dictionary->Keys(&keys);
+    }
+    const double keysCall = (corvbench::NowMs() - start) * 1000 / calls;
+    CComVariant itemKey(L"pwd"), itemValue(L"a password of some length");
+    start = corvbench::NowMs();
+    for (int i = 0; i < calls; ++i) dictionary->put_Item(&itemKey, &itemValue);
+    const double putCall = (corvbench::NowMs() - start) * 1000 / calls;
+
+    efs->SSOLogOut(handle);
+    printf("%8d sites: site handle + four getters %.3fms, GetSiteValues (4 keys) %.3fms\n", sites, siteRead,
+           siteValues);
+    printf("Scripting.Dictionary: Count %.3fus, Keys (4 keys) %.3fus, Item put %.3fus\n", countCall, keysCall, putCall);
+    return true;
+}
+
 const wchar_t* const kMasterUsers[2] = {L"bench-master", L"bench-other"};
-const wchar_t* const kMasterPasswords[2] = {L"Bench-pass1!", L"Other-pass2!"};
+const char* const kMasterPasswords[2] = {"Bench-pass1!", "Other-pass2!"};
 
 // The SSO option for the run, and back afterwards.
 class SSOOptionForRun {
@@ -203,29 +295,9 @@ bool RunLogin(int sites) {
     CComPtr<IEFS> hold(efs);
     if (efs->SSOCreateDB(CComBSTR(kMasterUsers[0]), CComBSTR(kMasterPasswords[0]), nullptr) != S_OK) return false;
     SessionMapping session;
-    if (!session.Map()) return false;
-    volatile DWORD* tick = &session.View()->storeChangeTick;
-    CMSESE writer;
-    if (!writer.LoadEseLibrary()) return false;
-    writer.SetChangeStampPointer(tick);
-    if (!writer.BeginBatch()) return false;
-    const CStringA master(kMasterPasswords[0]);
-    for (int i = 0; i < sites; ++i) {
-        CStringA key(corvbench::SiteKey(i).c_str());
-        CStringA fields[4];
-        long status = 0;
-        efs->EncipherValue(key + "-user", &status, master, &fields[0], false);
-        efs->EncipherValue(key + "-Password!", &status, master, &fields[1], false);
-        efs->EncipherValue("1234", &status, master, &fields[2], false);
-        efs->EncipherValue("a carrier's comment", &status, master, &fields[3], false);
-        int size = 0;
-        std::unique_ptr<char[]> record = BuildSiteRecord(fields[0], fields[1], fields[2], fields[3], &size);
-        CComBSTR buffer(BuildRecordBuffer(key, record.get(), kDefaultKeyLength).GetString());
-        if (writer.InsertKey(key, buffer) != 0) return false;
-    }
-    if (!writer.EndBatch()) return false;
+    if (!session.Map() || !Fill(efs, sites, &session.View()->storeChangeTick, kMasterPasswords[0])) return false;
 
-    auto login = [&](const wchar_t* password) {
+    auto login = [&](const char* password) {
         long handle = 0;
         efs->SSOLogin(CComBSTR(kMasterUsers[0]), CComBSTR(password), &handle);
         return handle;
@@ -249,7 +321,7 @@ bool RunLogin(int sites) {
     for (int round = 0; round < 5; ++round) {
         for (int i = 0; i < 4; ++i, ++wrongCount) {
             double start = corvbench::NowMs();
-            if (login(L"Wrong-pass9!") != 0) return false;
+            if (login("Wrong-pass9!") != 0) return false;
             wrong += corvbench::NowMs() - start;
         }
         handle = login(kMasterPasswords[0]);
@@ -292,6 +364,10 @@ int main() {
             result = 1;
             break;
         }
+    }
+    if (result == 0 && !RunSiteReads(1000)) {
+        printf("site reads failed\n");
+        result = 1;
     }
     if (result == 0) {
         SSOOptionForRun optionA("A");
