@@ -270,4 +270,10 @@ private:
     CStringA m_ssoClient;
     // The key length, the current key and the store-change tick (in m_session's view).
     CredentialRecords m_records;
+    // "TimeOutMinutes" as last read.
+    mutable struct {
+        unsigned long minutes = 0;
+        DWORD readAt = 0;
+        bool known = false;
+    } m_timeout;
 };
