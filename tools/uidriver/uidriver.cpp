@@ -80,6 +80,27 @@ std::wstring ImageName(DWORD pid) {
     return name;
 }
 
+BOOL CALLBACK TakeFirstWindow(HWND hWnd, LPARAM lParam) {
+    *reinterpret_cast<HWND*>(lParam) = hWnd;
+    return FALSE;
+}
+
+// Waits until a thread has handled what was posted to it. A thread handles the messages sent to
+// any of its windows whenever it asks for a message, before the posted ones: the first answer
+// comes when it is about to take the posted message, the second once that message is handled, or
+// once the modal loop it opened (a message box) asks for messages. The messages go to any window
+// the thread still has (each GUI thread keeps its hidden IME window), since the one that was
+// clicked may be gone with its dialog.
+void Settle(DWORD threadId) {
+    for (int answers = 0, tries = 0; answers < 2 && tries < 10; ++tries) {
+        HWND any = nullptr;
+        EnumThreadWindows(threadId, TakeFirstWindow, reinterpret_cast<LPARAM>(&any));
+        if (!any) return;
+        DWORD_PTR result = 0;
+        if (SendMessageTimeoutW(any, WM_NULL, 0, 0, SMTO_NORMAL, kSendTimeoutMs, &result)) ++answers;
+    }
+}
+
 class Driver {
 public:
     // Parses the options; false (with a message) for a command line that cannot be read.
@@ -283,7 +304,9 @@ bool Driver::SetText(const std::vector<std::wstring>& a) {
 bool Driver::Click(const std::vector<std::wstring>& a) {
     HWND control = Control(a[0]);
     if (!control) return false;
+    DWORD thread = GetWindowThreadProcessId(control, nullptr);
     if (!PostMessageW(control, BM_CLICK, 0, 0)) return Fail("cannot post");
+    Settle(thread);
     return true;
 }
 
@@ -309,6 +332,7 @@ bool Driver::Key(const std::vector<std::wstring>& a) {
     if (!PostMessageW(target, WM_KEYDOWN, static_cast<WPARAM>(vk), down) ||
         !PostMessageW(target, WM_KEYUP, static_cast<WPARAM>(vk), up))
         return Fail("cannot post");
+    Settle(GetWindowThreadProcessId(target, nullptr));
     return true;
 }
 

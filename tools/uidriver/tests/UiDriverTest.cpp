@@ -72,7 +72,7 @@ TEST(UiDriver, TypesClicksAndReadsAsAPerson) {
     Probe probe;
     UiDriver driver(
         "window #32770 \"UiDriver Probe\" focus visible 205 visible 204 checked 204 "
-        "settext 201 \"Jane Doe\" text 201 click 204 sleep 100 checked 204 focus key tab sleep 100 focus "
+        "settext 201 \"Jane Doe\" text 201 click 204 checked 204 focus key tab focus "
         "click 1 gone");
     ASSERT_TRUE(driver.started());
     EXPECT_EQ(IDOK, ShowProbe(&probe));
