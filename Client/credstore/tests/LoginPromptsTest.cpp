@@ -43,16 +43,6 @@ std::string Narrow(BSTR text) { return efstest::Narrow(text); }
 
 class LoginPrompts : public efstest::LoginTest {
 protected:
-    void SetUp() override {
-        efstest::LoginTest::SetUp();
-        efs = efstest::CreateEFS();
-        ASSERT_TRUE(efs);
-    }
-    void TearDown() override {
-        efs.Release();
-        efstest::LoginTest::TearDown();
-    }
-
     // Back to no store and no session.
     void RemoveStore() {
         efstest::EndSharedSession(m_store.mapping());
@@ -97,7 +87,6 @@ protected:
         return driver.lines();
     }
 
-    CComPtr<IEFS> efs;
     CComBSTR userName, password;
 };
 
