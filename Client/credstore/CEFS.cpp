@@ -327,8 +327,15 @@ long CEFS::SessionSecondsRemaining() const {
     if (!view) return 0;
     DWORD activity = view->activityTick;
     if (activity == SessionSharedMemory::kNoTick) return 0;
-    unsigned long limit = RzUtilsGetTimeoutMinutes(CORVREG_USER_THEN_MACHINE) * 60;
-    unsigned long elapsed = (GetTickCount() - activity) / 1000;
+    // Every site method checks the session: the setting is read again at most once a second.
+    const DWORD now = GetTickCount();
+    if (!m_timeout.known || now - m_timeout.readAt >= 1000) {
+        m_timeout.minutes = RzUtilsGetTimeoutMinutes(CORVREG_USER_THEN_MACHINE);
+        m_timeout.readAt = now;
+        m_timeout.known = true;
+    }
+    unsigned long limit = m_timeout.minutes * 60;
+    unsigned long elapsed = (now - activity) / 1000;
     return elapsed < limit ? static_cast<long>(limit - elapsed) : 0;
 }
 
@@ -427,6 +434,13 @@ STDMETHODIMP CEFS::PrivIsAgentMode(VARIANT_BOOL* agentMode) {
     if (!agentMode) return E_POINTER;
     *agentMode = m_agentMode ? VARIANT_TRUE : VARIANT_FALSE;
     return S_OK;
+}
+
+void CEFS::UseAgent(IUnknown* agent) {
+    m_records.WithdrawStoreChangeTick();
+    m_session.Unmap();
+    m_agentMode = true;
+    m_agent = agent;
 }
 
 STDMETHODIMP CEFS::PrivGetAgent(IUnknown** agent) {

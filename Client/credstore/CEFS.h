@@ -197,6 +197,10 @@ protected:
     // The site that the object's site handle names (SSOGetSiteHandle).
     CurrentSite m_currentSite;
 
+    // Hands the object's work to this agent from now on, as an object inside Protected-Mode
+    // Internet Explorer does: such an object has no view of the session mapping.
+    void UseAgent(IUnknown* agent);
+
 private:
     // S_OK for a caller the object serves; E_ACCESSDENIED (with SSOERR_ACCESS_DENIED reported)
     // for a page that the service server did not deliver over https.
@@ -266,4 +270,10 @@ private:
     CStringA m_ssoClient;
     // The key length, the current key and the store-change tick (in m_session's view).
     CredentialRecords m_records;
+    // "TimeOutMinutes" as last read.
+    mutable struct {
+        unsigned long minutes = 0;
+        DWORD readAt = 0;
+        bool known = false;
+    } m_timeout;
 };

@@ -13,6 +13,7 @@
 
 #include "AnsiText.h"
 #include "BuiltInLogin.h"
+#include "LoginPrompts.h"
 #include "LoginRecordKeys.h"
 #include "MasterLoginRules.h"
 #include "PathUtils.h"
@@ -290,8 +291,8 @@ STDMETHODIMP CEFS::Resume(BSTR bstrReserved, long* plSessionHandle) {
                 SecretBstr userName, password;
                 bool created;
                 if (m_ssoOption == 'A') {
-                    // The database-creation prompt comes with the login dialogs.
-                    created = false;
+                    created = PromptAndCreateSSODB(static_cast<IEFS*>(this), userName.Out(), password.Out(), nullptr,
+                                                   true, nullptr);
                 } else {
                     created = SSOCreateDB(CComBSTR(kBuiltInMasterUserNameW), CComBSTR(kBuiltInMasterPasswordW),
                                           nullptr) == S_OK;

@@ -12,6 +12,13 @@
 //   site read       SSOGetSiteHandle of a random site and its four getters (warm cache)
 //   site values     GetSiteValues into a Scripting.Dictionary asking for the four texts
 //   dictionary      the system's Scripting.Dictionary alone: Count, Keys (4 keys), one Item put
+// and, with the user-chosen master login (SSO option 'A', set for the run), for 1,000 and 10,000
+// sites:
+//   login right     SSOLogin without a session and with the right master login: the lockout
+//                   checks, the master record, the last-login record written, the session made
+//   login wrong     the same with a wrong password (counted, nothing written)
+//   write master    SSOWriteMaster: every site enciphered again under a new master login in one
+//                   batch, then the new session
 //
 //   python3 tools/wine.py run build/Client/credstore/bench/efs_bench.exe
 #include <windows.h>
@@ -245,6 +252,100 @@ bool RunSiteReads(int sites) {
     return true;
 }
 
+const wchar_t* const kMasterUsers[2] = {L"bench-master", L"bench-other"};
+const char* const kMasterPasswords[2] = {"Bench-pass1!", "Other-pass2!"};
+
+// The SSO option for the run, and back afterwards.
+class SSOOptionForRun {
+public:
+    explicit SSOOptionForRun(const char* option) {
+        if (RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\DOV Services\\Corvanelink", 0, nullptr, 0, KEY_ALL_ACCESS,
+                            nullptr, &m_key, nullptr) != ERROR_SUCCESS) {
+            m_key = nullptr;
+            return;
+        }
+        char value[16] = {};
+        DWORD size = sizeof value - 1, type = 0;
+        m_had = RegQueryValueExA(m_key, "SSOOption", nullptr, &type, reinterpret_cast<BYTE*>(value), &size) ==
+                    ERROR_SUCCESS && type == REG_SZ;
+        if (m_had) m_saved = value;
+        RegSetValueExA(m_key, "SSOOption", 0, REG_SZ, reinterpret_cast<const BYTE*>(option),
+                       static_cast<DWORD>(strlen(option) + 1));
+    }
+    ~SSOOptionForRun() {
+        if (!m_key) return;
+        if (m_had)
+            RegSetValueExA(m_key, "SSOOption", 0, REG_SZ, reinterpret_cast<const BYTE*>(m_saved.c_str()),
+                           static_cast<DWORD>(m_saved.size() + 1));
+        else
+            RegDeleteValueA(m_key, "SSOOption");
+        RegCloseKey(m_key);
+    }
+
+private:
+    HKEY m_key = nullptr;
+    bool m_had = false;
+    std::string m_saved;
+};
+
+bool RunLogin(int sites) {
+    DeleteFileA(DatabasePath());
+    CComObject<CEFS>* efs = nullptr;
+    if (FAILED(CComObject<CEFS>::CreateInstance(&efs))) return false;
+    CComPtr<IEFS> hold(efs);
+    if (efs->SSOCreateDB(CComBSTR(kMasterUsers[0]), CComBSTR(kMasterPasswords[0]), nullptr) != S_OK) return false;
+    SessionMapping session;
+    if (!session.Map() || !Fill(efs, sites, &session.View()->storeChangeTick, kMasterPasswords[0])) return false;
+
+    auto login = [&](const char* password) {
+        long handle = 0;
+        efs->SSOLogin(CComBSTR(kMasterUsers[0]), CComBSTR(password), &handle);
+        return handle;
+    };
+    long handle = login(kMasterPasswords[0]);  // loads the cache
+    if (handle == 0) return false;
+
+    const int logins = 20;
+    double right = 0;
+    for (int i = 0; i < logins; ++i) {
+        efs->SSOLogOut(handle);
+        double start = corvbench::NowMs();
+        handle = login(kMasterPasswords[0]);
+        right += corvbench::NowMs() - start;
+        if (handle == 0) return false;
+    }
+    efs->SSOLogOut(handle);
+    // Four wrong ones at a time: the fifth would start a lockout.
+    double wrong = 0;
+    int wrongCount = 0;
+    for (int round = 0; round < 5; ++round) {
+        for (int i = 0; i < 4; ++i, ++wrongCount) {
+            double start = corvbench::NowMs();
+            if (login("Wrong-pass9!") != 0) return false;
+            wrong += corvbench::NowMs() - start;
+        }
+        handle = login(kMasterPasswords[0]);
+        if (handle == 0) return false;
+        efs->SSOLogOut(handle);
+    }
+    handle = login(kMasterPasswords[0]);
+
+    const int changes = sites > 1000 ? 2 : 6;
+    double change = 0;
+    for (int i = 1; i <= changes; ++i) {
+        const int next = i % 2;
+        double start = corvbench::NowMs();
+        efs->SSOWriteMaster(CComBSTR(kMasterUsers[next]), CComBSTR(kMasterPasswords[next]),
+                            CComBSTR(kMasterPasswords[next]), nullptr, nullptr, &handle);
+        change += corvbench::NowMs() - start;
+        if (handle == 0) return false;
+    }
+    efs->SSOLogOut(handle);
+    printf("%8d %10lu %12.2fms %12.2fms %12.1fms\n", sites, DatabaseKB(), right / logins, wrong / wrongCount,
+           change / changes);
+    return true;
+}
+
 }  // namespace
 
 int main() {
@@ -267,6 +368,17 @@ int main() {
     if (result == 0 && !RunSiteReads(1000)) {
         printf("site reads failed\n");
         result = 1;
+    }
+    if (result == 0) {
+        SSOOptionForRun optionA("A");
+        printf("\n%8s %10s %14s %14s %14s\n", "sites", "file KB", "login right", "login wrong", "write master");
+        for (int sites : {1000, 10000}) {
+            if (!RunLogin(sites)) {
+                printf("%8d failed\n", sites);
+                result = 1;
+                break;
+            }
+        }
     }
     DeleteFileA(path);
     if (hadStore) MoveFileExA(saved, path, MOVEFILE_REPLACE_EXISTING);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "LoginRecordKeys.h"
 #include "LoginTestData.h"
 #include "SiteRecord.h"
+#include "UiDriver.h"
 
 namespace {
 
@@ -70,6 +72,21 @@ void WriteTimeRecord(IEFSPriv* priv, const char* key, const char* user, const st
     ASSERT_EQ(0, status) << key;
 }
 
+// Runs the other process with the verb and its arguments; its answers.
+std::map<std::string, std::string> RunChild(const std::string& arguments) {
+    ResultFile result(corvtest::UniqueName("efs-login-child") + ".txt");
+    corvtest::Child child(kChild, arguments + " " + result.path());
+    EXPECT_TRUE(child.started());
+    EXPECT_EQ(0, child.Wait());
+    auto answers = result.Read();
+    DeleteFileA(result.path().c_str());
+    return answers;
+}
+
+std::string Text(const wchar_t* text) { return std::string(CStringA(text).GetString()); }
+
+std::string Code(SSOERRORCODE code) { return std::to_string(static_cast<unsigned long>(code)); }
+
 std::string FileBytes(const CStringA& path) {
     std::ifstream in(path.GetString(), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -77,20 +94,7 @@ std::string FileBytes(const CStringA& path) {
 
 class Login : public efstest::LoginTest {
 protected:
-    void SetUp() override {
-        LoginTest::SetUp();
-        efs = CreateEFS();
-        priv = As<IEFSPriv>(efs);
-    }
-    void TearDown() override {
-        priv.Release();
-        efs.Release();
-    }
-
     SessionSharedMemory* view() { return m_store.session(); }
-
-    CComPtr<IEFS> efs;
-    CComPtr<IEFSPriv> priv;
 };
 
 TEST_F(Login, CreateLogInAndLogOutThroughOneSharedSession) {
@@ -291,17 +295,9 @@ TEST_F(Login, FiveFailuresLockOutEveryProcessUntilTheLockoutIsOver) {
     EXPECT_EQ(static_cast<unsigned long>(SSOERR_TOO_MANY_FAILED_LOGINS), LastError(efs));
 
     // A fresh process of the user is locked out as well.
-    {
-        ResultFile result(corvtest::UniqueName("efs-login-child") + ".txt");
-        corvtest::Child child(kChild, "login " + std::string(CStringA(kLoginA.userName)) + " " +
-                                          std::string(CStringA(kLoginA.password)) + " " + result.path());
-        ASSERT_TRUE(child.started());
-        EXPECT_EQ(0, child.Wait());
-        auto answers = result.Read();
-        DeleteFileA(result.path().c_str());
-        EXPECT_EQ("0", answers["handle"]);
-        EXPECT_EQ(std::to_string(static_cast<unsigned long>(SSOERR_TOO_MANY_FAILED_LOGINS)), answers["error"]);
-    }
+    auto answers = RunChild("login " + Text(kLoginA.userName) + " " + Text(kLoginA.password));
+    EXPECT_EQ("0", answers["handle"]);
+    EXPECT_EQ(Code(SSOERR_TOO_MANY_FAILED_LOGINS), answers["error"]);
 
     // The lockout began 900 seconds (the default) ago: over.
     WriteTimeRecord(priv, kLockoutRecordKey, kLockoutUser, std::to_string(Now() - 901));
@@ -468,6 +464,80 @@ TEST_F(Login, ResumeWithTheReservedCodeTouchesNoStore) {
     EXPECT_EQ(S_OK, efs->SSOLogOut(handle));
 }
 
+const char kCreationDialogTitle[] = "Corvanelink Carrier Database User Name and Password";
+
+// Once the creation dialog is shown: Resume on a thread of its own (with an object of its own),
+// then the driver's steps against the dialog.
+class WhileTheDialogIsShown {
+public:
+    explicit WhileTheDialogIsShown(const std::string& steps) : m_steps(steps) {
+        m_thread = CreateThread(nullptr, 0, &WhileTheDialogIsShown::Run, this, 0, nullptr);
+    }
+    ~WhileTheDialogIsShown() {
+        Wait();
+        CloseHandle(m_thread);
+    }
+    WhileTheDialogIsShown(const WhileTheDialogIsShown&) = delete;
+    WhileTheDialogIsShown& operator=(const WhileTheDialogIsShown&) = delete;
+
+    void Wait() { WaitForSingleObject(m_thread, 90000); }
+
+    HRESULT resumeResult = E_UNEXPECTED;
+    long resumeHandle = -1;
+    long driverExit = -1;
+    std::vector<std::string> driverLines;
+
+private:
+    static DWORD WINAPI Run(void* self) {
+        static_cast<WhileTheDialogIsShown*>(self)->Work();
+        return 0;
+    }
+    void Work() {
+        efstest::Apartment apartment;
+        for (int i = 0; i < 300 && !FindWindowA("#32770", kCreationDialogTitle); ++i) Sleep(100);
+        {
+            CComPtr<IEFS> other;
+            if (SUCCEEDED(other.CoCreateInstance(CLSID_EFS, nullptr, CLSCTX_INPROC_SERVER)))
+                resumeResult = other->Resume(nullptr, &resumeHandle);
+        }
+        corvtest::UiDriver driver("window \"#32770\" \"" + std::string(kCreationDialogTitle) + "\" " + m_steps);
+        driverExit = driver.Finish();
+        driverLines = driver.lines();
+    }
+
+    std::string m_steps;
+    HANDLE m_thread;
+};
+
+// In option 'A' without a store, Resume asks for the first master login and logs in with it.
+// Meanwhile another Resume of the process answers at once: no session.
+TEST_F(Login, ResumeAsksForTheFirstMasterLogin) {
+    WhileTheDialogIsShown shown("settext 201 agency-alpha settext 202 Alpha-pass1! settext 203 Alpha-pass1! click 1 gone");
+    long handle = -1;
+    EXPECT_EQ(S_OK, efs->Resume(nullptr, &handle));
+    shown.Wait();
+    EXPECT_EQ(0, shown.driverExit);
+    EXPECT_EQ(S_OK, shown.resumeResult);
+    EXPECT_EQ(0, shown.resumeHandle);
+    EXPECT_NE(0, handle);
+    EXPECT_EQ(handle, view()->sessionHandle);
+    EXPECT_TRUE(logintest::MasterRecordIs(priv, kLoginA));
+    EXPECT_EQ(S_OK, efs->SSOLogOut(handle));
+}
+
+// A cancelled prompt leaves a store without a master login, which counts as missing.
+TEST_F(Login, ACancelledPromptLeavesNoMasterLogin) {
+    WhileTheDialogIsShown shown("key escape gone");
+    long handle = -1;
+    EXPECT_EQ(S_FALSE, efs->Resume(nullptr, &handle));
+    shown.Wait();
+    EXPECT_EQ(0, shown.driverExit);
+    EXPECT_EQ(0, handle);
+    EXPECT_TRUE(m_store.StoreExists());
+    EXPECT_EQ("", Lookup(priv, kMasterRecordKey));
+    EXPECT_NE(0, CreateAndLogin(efs, kLoginA.userName, kLoginA.password));
+}
+
 // Another process of the user shares the session (its login read back there through the same-logon
 // memory protection) and can end it.
 TEST_F(Login, ASecondProcessSharesTheSession) {
@@ -478,22 +548,13 @@ TEST_F(Login, ASecondProcessSharesTheSession) {
                                           CComBSTR(L"Site pw 1!"), CComBSTR(L"1234"), CComBSTR(L"note"), &status));
     EXPECT_EQ(0, status);
 
-    auto run = [](const std::string& arguments) {
-        ResultFile result(corvtest::UniqueName("efs-login-child") + ".txt");
-        corvtest::Child child(kChild, arguments + " " + result.path());
-        EXPECT_TRUE(child.started());
-        EXPECT_EQ(0, child.Wait());
-        auto answers = result.Read();
-        DeleteFileA(result.path().c_str());
-        return answers;
-    };
-    EXPECT_EQ(std::to_string(handle), run("resume")["handle"]);
-    auto site = run("readsite " + std::to_string(handle) + " " + key);
+    EXPECT_EQ(std::to_string(handle), RunChild("resume")["handle"]);
+    auto site = RunChild("readsite " + std::to_string(handle) + " " + key);
     EXPECT_NE("0", site["site"]);
     EXPECT_EQ("Site pw 1!", site["password"]);
     EXPECT_EQ("0", site["error"]);
 
-    EXPECT_EQ("0", run("logout " + std::to_string(handle))["error"]);
+    EXPECT_EQ("0", RunChild("logout " + std::to_string(handle))["error"]);
     EXPECT_EQ(0, view()->sessionHandle);
     VARIANT_BOOL loggedIn = VARIANT_TRUE;
     EXPECT_EQ(S_OK, efs->LoggedIn(&loggedIn));
@@ -505,16 +566,10 @@ TEST_F(Login, ALockoutEndsAfterItsSeconds) {
     CreateAndLogin(efs, kLoginA.userName, kLoginA.password);
     efstest::EndSharedSession(m_store.mapping());
     user.SetDWORD("FailedLoginLockoutSeconds", 2);
-    ResultFile result(corvtest::UniqueName("efs-login-child") + ".txt");
-    corvtest::Child child(kChild, "lockout " + std::string(CStringA(kLoginA.userName)) + " Wrong-pass1! " +
-                                      std::string(CStringA(kLoginA.password)) + " " + result.path());
-    ASSERT_TRUE(child.started());
-    EXPECT_EQ(0, child.Wait());
-    auto answers = result.Read();
-    DeleteFileA(result.path().c_str());
-    const std::string bad = std::to_string(static_cast<unsigned long>(SSOERR_BAD_LOGIN));
+    auto answers = RunChild("lockout " + Text(kLoginA.userName) + " Wrong-pass1! " + Text(kLoginA.password));
+    const std::string bad = Code(SSOERR_BAD_LOGIN);
     EXPECT_EQ(bad + "," + bad + "," + bad + "," + bad + "," + bad + ",", answers["errors"]);
-    EXPECT_EQ(std::to_string(static_cast<unsigned long>(SSOERR_TOO_MANY_FAILED_LOGINS)), answers["locked"]);
+    EXPECT_EQ(Code(SSOERR_TOO_MANY_FAILED_LOGINS), answers["locked"]);
     EXPECT_NE("0", answers["handle"]);
     EXPECT_EQ("0", answers["error"]);
     const long waited = atol(answers["waited"].c_str());

@@ -172,10 +172,19 @@ private:
     SessionMapping m_mapping;
 };
 
-// A test of the login: registry emptied (SSO option 'A' set), no store, no session.
+// A test of the login: registry emptied (SSO option 'A' set), no store, no session, and an object
+// made after that.
 class LoginTest : public EFSTest {
 protected:
-    void SetUp() override { user.SetString("SSOOption", "A"); }
+    void SetUp() override {
+        user.SetString("SSOOption", "A");
+        efs = CreateEFS();
+        priv = As<IEFSPriv>(efs);
+    }
+    void TearDown() override {
+        priv.Release();
+        efs.Release();
+    }
 
     // Creates the store with this master login and logs in: the session handle (0 on failure).
     long CreateAndLogin(IEFS* efs, const wchar_t* userName, const wchar_t* password) {
@@ -187,6 +196,8 @@ protected:
     }
 
     ProductStoreAside m_store;
+    CComPtr<IEFS> efs;
+    CComPtr<IEFSPriv> priv;
 };
 
 }  // namespace efstest

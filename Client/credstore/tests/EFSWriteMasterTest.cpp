@@ -61,21 +61,7 @@ long ChangeMaster(IEFS* efs, const MasterLogin& login, const wchar_t* confirmati
     return handle;
 }
 
-class WriteMaster : public efstest::LoginTest {
-protected:
-    void SetUp() override {
-        LoginTest::SetUp();
-        efs = CreateEFS();
-        priv = As<IEFSPriv>(efs);
-    }
-    void TearDown() override {
-        priv.Release();
-        efs.Release();
-    }
-
-    CComPtr<IEFS> efs;
-    CComPtr<IEFSPriv> priv;
-};
+class WriteMaster : public efstest::LoginTest {};
 
 TEST_F(WriteMaster, EverySiteReadsTheSameUnderTheNewLogin) {
     const long before = CreateAndLogin(efs, kLoginA.userName, kLoginA.password);

@@ -13,7 +13,6 @@
 
 namespace {
 
-using efstest::CreateEFS;
 using logintest::kLoginA;
 
 // CRYPTPROTECTMEMORY_SAME_LOGON.
@@ -111,7 +110,6 @@ std::string Transformed(std::string bytes) {
 class SessionProtection : public efstest::LoginTest {};
 
 TEST_F(SessionProtection, TheLoginInTheMappingIsProtectedAndReadFromACopy) {
-    CComPtr<IEFS> efs = CreateEFS();
     const HMODULE corvcli = GetModuleHandleA("CorvCli.dll");
     ASSERT_NE(nullptr, corvcli);
     ImportPatch protect(corvcli, "crypt32.dll", "CryptProtectMemory", reinterpret_cast<void*>(&RecordingProtect));
