@@ -362,7 +362,7 @@ STDMETHODIMP CEFS::SSOCreateDB(BSTR bstrUserName, BSTR bstrPassword, BSTR bstrDB
     if (RzUtilsGetFolderOfPath(m_databasePath, false, &folder)) RzUtilsCreateDirectoryPath(folder);
 
     RzUtilsLog(kLogDetail, "SSOCreateDB creating new SSO DB file at '%s'", m_databasePath.GetString());
-    m_records.Store()->ClearCache();
+    m_records.EmptyCache();
     // A store that already has its master login keeps it: replacing it would leave every site
     // enciphered under a password nobody knows any more. A file the engine refuses is not touched.
     if (OpenStore() != StoreCondition::Usable || m_records.LookupValue(kMasterRecordKey, nullptr) != LookupResult::Missing) {
@@ -566,7 +566,7 @@ bool CEFS::ChangeMasterLogin(const CStringA& oldPassword, const CStringA& userNa
         return false;
     }
 
-    m_records.Store()->ClearCache();
+    m_records.EmptyCache();
     CredentialRecords::Batch batch(m_records);
     std::vector<std::pair<CStringA, CStringA>> records;
     if (!batch.Started() || !batch.ReadAll(&records)) {

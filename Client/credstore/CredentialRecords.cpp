@@ -176,6 +176,12 @@ StoreCondition CredentialRecords::OpenStore(char ssoOption, CStringA* databasePa
     return StoreCondition::Usable;
 }
 
+void CredentialRecords::EmptyCache() {
+    if (!m_store) return;
+    auto guard = m_store->Guard();
+    m_store->ClearCache();
+}
+
 LookupResult CredentialRecords::LookupValue(const CStringA& key, CStringA* value) {
     if (value) value->Empty();
     if (!m_store) return LookupResult::Unreadable;

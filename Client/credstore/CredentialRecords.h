@@ -90,6 +90,8 @@ public:
     int OpenSSODB(char ssoOption, CStringA* databasePath);
     // OpenSSODB, telling a usable store from one the engine refused (both give 0 there).
     StoreCondition OpenStore(char ssoOption, CStringA* databasePath);
+    // Empties the process's record cache: the next lookup reads the file.
+    void EmptyCache();
     // The value part of the key's record, through the cache, for the object's own reads: the
     // current key stays as it is.
     LookupResult LookupValue(const CStringA& key, CStringA* value);

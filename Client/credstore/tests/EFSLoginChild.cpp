@@ -1,6 +1,7 @@
 // The other process of the login tests: a credential manager made by class id (CorvCli.dll as the
 // prefix registers it), in the same user's session. Each verb writes its answers into the result
 // file RESULT ("name value" lines):
+//   create RESULT                           only makes the object: hr
 //   resume RESULT                           Resume: handle
 //   login USER PASSWORD RESULT              SSOLogin: handle, error
 //   readsite HANDLE KEY RESULT              SSOGetSiteHandle and SSOGetPassword: site, password, error
@@ -35,7 +36,12 @@ long Login(IEFS* efs, const char* user, const char* password, SSOERRORCODE* erro
 int Run(int argc, char** argv) {
     const std::string verb = argc > 1 ? argv[1] : "";
     CComPtr<IEFS> efs;
-    if (FAILED(efs.CoCreateInstance(CLSID_EFS, nullptr, CLSCTX_INPROC_SERVER))) return 2;
+    const HRESULT created = efs.CoCreateInstance(CLSID_EFS, nullptr, CLSCTX_INPROC_SERVER);
+    if (verb == "create" && argc == 3) {
+        ResultFile(argv[2]).Put("hr", static_cast<long long>(static_cast<unsigned long>(created)));
+        return 0;
+    }
+    if (FAILED(created)) return 2;
     SSOERRORCODE error = SSOERR_OK;
 
     if (verb == "resume" && argc == 3) {

@@ -19,6 +19,7 @@
 #include "LoginTestData.h"
 #include "SiteRecord.h"
 #include "UiDriver.h"
+#include "UserLoginName.h"
 
 namespace {
 
@@ -561,6 +562,32 @@ TEST_F(Login, ASecondProcessSharesTheSession) {
     EXPECT_EQ(VARIANT_FALSE, loggedIn);
 }
 
+// A login reads the login's own records; none of them ever becomes the object's site, so the
+// getters never answer with the master login.
+TEST_F(Login, TheLoginsRecordReadsNeverBecomeTheSite) {
+    long session = CreateAndLogin(efs, kLoginA.userName, kLoginA.password);
+    long status = -7;
+    EXPECT_EQ(S_OK, efs->SSOWriteSiteInfo(CComBSTR(L"carrier"), CComBSTR(L"producer"), CComBSTR(L"Site pw 1!"),
+                                          CComBSTR(L"Site pw 1!"), CComBSTR(L""), CComBSTR(L""), &status));
+    long site = 0;
+    EXPECT_EQ(S_OK, efs->SSOGetSiteHandle(session, CComBSTR(L"carrier"), &site));
+    ASSERT_NE(0, site);
+
+    // The session expires; logging in again reads the master, last-login and lockout records.
+    view()->activityTick = GetTickCount() - 3 * 3600 * 1000;
+    session = LogIn(efs, kLoginA);
+    ASSERT_NE(0, session);
+    for (int i = 0; i < 2; ++i) {
+        CComBSTR userName;
+        EXPECT_EQ(S_OK, efs->SSOGetUserName(session, site, &userName));
+        EXPECT_NE(Text(kLoginA.userName), std::string(CStringA(userName.m_str).GetString()));
+        EXPECT_EQ(S_OK, efs->SSOGetSiteHandle(session, CComBSTR(L"carrier"), &site));
+    }
+    CComBSTR userName;
+    EXPECT_EQ(S_OK, efs->SSOGetUserName(session, site, &userName));
+    EXPECT_EQ("producer", std::string(CStringA(userName.m_str).GetString()));
+}
+
 // The lockout ends by itself after "FailedLoginLockoutSeconds", in a process that read 2.
 TEST_F(Login, ALockoutEndsAfterItsSeconds) {
     CreateAndLogin(efs, kLoginA.userName, kLoginA.password);
@@ -576,6 +603,32 @@ TEST_F(Login, ALockoutEndsAfterItsSeconds) {
     EXPECT_GE(waited, 900) << "a lockout of 2 seconds counted in whole seconds";
     EXPECT_LE(waited, 3500);
     WriteTimeRecord(priv, kLockoutRecordKey, kLockoutUser, "0");
+}
+
+// A session mapping that some other program made too small: the object is not made (E_FAIL), and
+// the client log says why.
+class SessionMappingOfAnother : public efstest::EFSTest {};
+
+TEST_F(SessionMappingOfAnother, AMappingMadeTooSmallRefusesTheObject) {
+    CStringA loginName;
+    RzUtilsGetUserLoginName(&loginName);
+    SetLastError(ERROR_SUCCESS);
+    HANDLE small = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096,
+                                      SessionMapping::NameFor(loginName));
+    ASSERT_NE(nullptr, small);
+    if (GetLastError() == ERROR_ALREADY_EXISTS) {
+        CloseHandle(small);
+        FAIL() << "the user's session mapping is open elsewhere";
+    }
+    const std::string log = corvtest::UniqueName("C:\\windows\\temp\\efs-mapping") + ".log";
+    user.SetString("LogFile", log);
+    auto answers = RunChild("create");
+    CloseHandle(small);
+    EXPECT_EQ(std::to_string(static_cast<unsigned long>(E_FAIL)), answers["hr"]);
+    const std::string text = FileBytes(log.c_str());
+    DeleteFileA(log.c_str());
+    EXPECT_NE(std::string::npos, text.find("MapMemory MapViewOfFile")) << text;
+    EXPECT_NE(std::string::npos, text.find("CEFS::MapMemory failed, not in protected-mode IE.")) << text;
 }
 
 }  // namespace

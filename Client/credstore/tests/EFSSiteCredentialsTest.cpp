@@ -36,13 +36,8 @@ class EFSSiteCredentials : public efstest::LoginTest {
 protected:
     void SetUp() override {
         efstest::LoginTest::SetUp();
-        efs = CreateEFS();
         session = CreateAndLogin(efs, kMasterUser, kMasterPassword);
         ASSERT_NE(0, session);
-    }
-    void TearDown() override {
-        efs.Release();
-        efstest::LoginTest::TearDown();
     }
 
     long Write(IEFS* through, const Site& s) {
@@ -112,7 +107,6 @@ protected:
     }
 
     long session = 0;
-    CComPtr<IEFS> efs;
 };
 
 const Site kCarrier = {L"Carrier One", L"agent7", L"Pw-carrier-1", L"4711", L"main office"};
@@ -285,7 +279,6 @@ TEST_F(EFSSiteCredentials, StaleAndExpiredHandlesReadNothing) {
 // fields still read.
 TEST_F(EFSSiteCredentials, AMalformedFieldGivesTheFailureTextAndTheOthersRead) {
     ASSERT_EQ(0, Write(kCarrier));
-    CComPtr<IEFSPriv> priv = As<IEFSPriv>(efs);
     CComBSTR stored;
     long status = -7;
     ASSERT_EQ(S_OK, priv->PrivLookupRecord(CComBSTR(L"Carrier One"), &stored, &status));
