@@ -20,6 +20,7 @@
 #include "ProcessState.h"
 #include "ProtectedLoginText.h"
 #include "RzUtils.h"
+#include "SecretBstr.h"
 #include "SecretText.h"
 #include "SiteRecord.h"
 
@@ -72,33 +73,6 @@ bool ParseTime(const CStringA& text, long long* time) {
     *time = negative ? -static_cast<long long>(value) : static_cast<long long>(value);
     return true;
 }
-
-// A BSTR whose characters are wiped when it is freed.
-class SecretBstr {
-public:
-    SecretBstr() = default;
-    ~SecretBstr() { Free(); }
-    SecretBstr(const SecretBstr&) = delete;
-    SecretBstr& operator=(const SecretBstr&) = delete;
-    // For a function that gives a new BSTR.
-    BSTR* Out() {
-        Free();
-        return &m_text;
-    }
-    void Assign(const wchar_t* text) {
-        Free();
-        m_text = SysAllocString(text);
-    }
-    operator BSTR() const { return m_text; }
-
-private:
-    void Free() {
-        if (m_text) SecureZeroMemory(m_text, SysStringLen(m_text) * sizeof(wchar_t));
-        SysFreeString(m_text);
-        m_text = nullptr;
-    }
-    BSTR m_text = nullptr;
-};
 
 // Key schedules of one key text, wiped when done.
 struct PreparedKey {

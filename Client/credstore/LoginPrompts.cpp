@@ -6,32 +6,10 @@
 #include "CDBLoginInfoDlg.h"
 #include "CLoginDlg.h"
 #include "CorvCliResource.h"
+#include "SecretBstr.h"
 #include "ShowErrorMessage.h"
 
 namespace {
-
-// A dialog entry as a BSTR (thread code page), overwritten before it is freed unless handed on.
-class EntryBstr {
-public:
-    explicit EntryBstr(const CStringA& text) : m_bstr(text.AllocSysString()) {}
-    ~EntryBstr() {
-        if (!m_bstr) return;
-        SecureZeroMemory(m_bstr, SysStringByteLen(m_bstr));
-        SysFreeString(m_bstr);
-    }
-    EntryBstr(const EntryBstr&) = delete;
-    EntryBstr& operator=(const EntryBstr&) = delete;
-
-    operator BSTR() const { return m_bstr; }
-    BSTR Detach() {
-        BSTR b = m_bstr;
-        m_bstr = nullptr;
-        return b;
-    }
-
-private:
-    BSTR m_bstr;
-};
 
 CStringA LoadText(UINT id) {
     CStringA text;
@@ -61,7 +39,7 @@ bool PromptAndCreateSSODB(IEFS* pEFS, BSTR* pbstrUserName, BSTR* pbstrPassword, 
     CDBLoginInfoDlg dlg(bHideConfigBox);
     for (;;) {
         if (dlg.DoModal(hWndOwner) != IDOK) return false;
-        EntryBstr userName(dlg.UserName()), password(dlg.Password());
+        SecretBstr userName(dlg.UserName()), password(dlg.Password());
         // Out of memory: reported as no database, never thrown through the caller's COM method.
         if (!userName || !password) return false;
         if (pEFS->SSOCreateDB(userName, password, nullptr) == S_OK) {
@@ -81,7 +59,7 @@ bool PromptLogin(IEFS* pEFS) {
     HWND hWndOwner = GetActiveWindow();
     for (;;) {
         if (dlg.DoModal(hWndOwner) != IDOK) return false;
-        EntryBstr userName(dlg.UserName()), password(dlg.Password());
+        SecretBstr userName(dlg.UserName()), password(dlg.Password());
         if (!userName || !password) return false;
         long session = 0;
         efs->SSOLogin(userName, password, &session);

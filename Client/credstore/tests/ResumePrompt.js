@@ -38,6 +38,12 @@ function readLines(path) {
     return text.replace(/\r\n$/, "").split("\r\n");
 }
 
+// WshShell.RegDelete is missing under Wine: reg.exe removes the value.
+function deleteValue(path) {
+    var cut = path.lastIndexOf("\\");
+    shell.Run('reg delete "' + path.substring(0, cut) + '" /v ' + path.substring(cut + 1) + " /f", 0, true);
+}
+
 function previousOption() {
     try { return shell.RegRead(OPTION); } catch (e) { return null; }
 }
@@ -81,6 +87,6 @@ test("Resume without a store asks for a master login in the script's process and
         if (fso.FileExists(out)) fso.DeleteFile(out);
         if (fso.FileExists(STORE)) fso.DeleteFile(STORE);
         if (hadStore) fso.MoveFile(aside, STORE);
-        if (option === null) shell.RegDelete(OPTION); else shell.RegWrite(OPTION, option, "REG_SZ");
+        if (option === null) deleteValue(OPTION); else shell.RegWrite(OPTION, option, "REG_SZ");
     }
 });
