@@ -12,6 +12,11 @@
 #define IDS_PRODUCT_NAME 101      // "Corvanelink"
 #define IDS_SSO_PRODUCT_NAME 258  // "Corvanelink SSO"
 
+// The login prompts' messages.
+#define IDS_LOGIN_FAILED 262      // "Could not login, try again."
+#define IDS_ERROR_INFO 263        // CR LF "Info: ", followed by the credential manager's description
+#define IDS_CREATE_DB_FAILED 266  // "Could not create the SSO database file, try again."
+
 // The credential manager's messages (CEFS's error table maps each SSOERRORCODE to one of them).
 #define IDS_SSOERR_UNDEFINED 512
 #define IDS_SSOERR_SITE_NOT_FOUND 513
@@ -37,6 +42,19 @@
 #define IDS_SSOERR_INVALID_VALUE 534
 #define IDS_SSO_TEST_RESULT 535
 #define IDS_SSOERR_USERNAME_NOSPACES 536
+
+// The login dialog (CLoginDlg) and its controls.
+#define IDD_LOGIN 102
+#define IDC_LOGIN_USERNAME 201
+#define IDC_LOGIN_PASSWORD 202
+#define IDC_SAVE_USERNAME 204
+
+// The new master login dialog (CDBLoginInfoDlg) and its controls.
+#define IDD_DBLOGININFO 203
+#define IDC_DB_USERNAME 201
+#define IDC_DB_PASSWORD 202
+#define IDC_DB_CONFIRM 203
+#define IDC_GOTO_CONFIGURATION 211
 
 // The icon group of the library's dialogs and message boxes.
 #define IDI_CORVCLI 201

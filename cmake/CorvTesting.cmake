@@ -72,3 +72,32 @@ function(corv_use_service_stub name)
   set_property(TEST ${name} APPEND PROPERTY RESOURCE_LOCK servicestub)
   set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT "CORV_STUB_STATE=${CORV_STUB_STATE}")
 endfunction()
+
+#   corv_copy_beside(TARGET FROM FILE_NAME)
+#       Copies FILE_NAME, the output of target FROM, beside TARGET's output, again whenever FROM
+#       changes (a POST_BUILD copy goes stale when TARGET does not relink); targets that share an
+#       output folder share one copy step.
+function(corv_copy_beside target from file_name)
+  get_target_property(dir ${target} RUNTIME_OUTPUT_DIRECTORY)
+  if(NOT dir)
+    set(dir ${CMAKE_CURRENT_BINARY_DIR})
+  endif()
+  string(MD5 tag "${dir}")
+  set(copier corv_copy_${from}_${tag})
+  if(NOT TARGET ${copier})
+    add_custom_command(OUTPUT ${dir}/${file_name}
+      COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${from}> ${dir}/${file_name}
+      DEPENDS ${from}
+      VERBATIM)
+    add_custom_target(${copier} DEPENDS ${dir}/${file_name})
+  endif()
+  add_dependencies(${target} ${copier})
+endfunction()
+
+#   corv_use_uidriver(TARGET)
+#       The test program starts tools/uidriver (uidriver.exe, copied beside it; see
+#       tools/uidriver/README.md and tools/testsupport/UiDriver.h) to find, read and click in
+#       the windows it shows.
+function(corv_use_uidriver target)
+  corv_copy_beside(${target} uidriver uidriver.exe)
+endfunction()

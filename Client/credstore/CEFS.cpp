@@ -10,9 +10,13 @@
 #include "IEFrame.h"
 #include "InstallationDataKey.h"
 #include "LoggedUrl.h"
+#include "ProcessState.h"
 #include "RzUtils.h"
 #include "SSOErrorMessage.h"
 #include "SSOInitText.h"
+#include "SecretText.h"
+#include "SiteDictionary.h"
+#include "SiteKeys.h"
 #include "SiteRecord.h"
 #include "WindowsVersion.h"
 
@@ -20,30 +24,13 @@ namespace {
 
 const CorvLogLevel kLogFailure = 0x00000001;
 const CorvLogLevel kLogDenied = 0x10000001;
+const CorvLogLevel kLogSiteTrace = 0x30000001;
+
+// What a site getter answers for a field that cannot be deciphered.
+const char kSiteFieldFailureText[] = "Check Error Code, SSO Error";
 
 // The longest description the COM error object gets.
 const int kMaxErrorDescription = 1024;
-
-// What every CEFS of the process shares. Objects of several apartment threads may be made and
-// destroyed at once, so the count and the store change under a lock.
-struct ProcessState {
-    std::mutex lock;
-    long instances = 0;
-    std::unique_ptr<CMSESE> store;
-    // The lockout settings, read with the first object for the login code.
-    unsigned long failedLoginLockoutSeconds = 0;
-    unsigned long inactiveDaysLockout = 0;
-    // IEIsProtectedModeProcess's answer, kept once it was given.
-    bool protectedModeKnown = false;
-    BOOL protectedMode = FALSE;
-};
-
-// Never destroyed: the store goes with the last object, and an object still alive when the
-// process ends must not have its store torn down after the engine's library is gone.
-ProcessState& Process() {
-    static ProcessState* state = new ProcessState;
-    return *state;
-}
 
 // E_NOTIMPL (no ieframe.dll, or no such entry point) counts as "no" and as success.
 HRESULT AskProtectedMode(bool* isProtected) {
@@ -67,6 +54,18 @@ HRESULT ReturnText(const CStringA& text, BSTR* out) {
     *out = text.AllocSysString();
     return *out ? S_OK : E_OUTOFMEMORY;
 }
+
+// A clear text that leaves the object's hands: zeroed before the string goes back to the allocator.
+void WipeBstr(CComBSTR& text) {
+    if (text.m_str) SecureZeroMemory(text.m_str, text.ByteLength());
+    text.Empty();
+}
+
+// A BSTR for a "%ls" in a log line (msvcrt's printf reads a NULL one as "(null)").
+const wchar_t* TextOrEmpty(BSTR text) { return text ? text : L""; }
+
+// A status that is one of the store's SSOERRORCODE values rather than a database layer's result.
+bool IsSSOErrorCode(long status) { return (static_cast<unsigned long>(status) & 0xFFFF0000UL) == 0x80040000UL; }
 
 CStringA Narrow(BSTR text) { return CStringA(text, text ? static_cast<int>(SysStringLen(text)) : 0); }
 
@@ -317,8 +316,15 @@ long CEFS::SessionSecondsRemaining() const {
     if (!view) return 0;
     DWORD activity = view->activityTick;
     if (activity == SessionSharedMemory::kNoTick) return 0;
-    unsigned long limit = RzUtilsGetTimeoutMinutes(CORVREG_USER_THEN_MACHINE) * 60;
-    unsigned long elapsed = (GetTickCount() - activity) / 1000;
+    // Every site method checks the session: the setting is read again at most once a second.
+    const DWORD now = GetTickCount();
+    if (!m_timeout.known || now - m_timeout.readAt >= 1000) {
+        m_timeout.minutes = RzUtilsGetTimeoutMinutes(CORVREG_USER_THEN_MACHINE);
+        m_timeout.readAt = now;
+        m_timeout.known = true;
+    }
+    unsigned long limit = m_timeout.minutes * 60;
+    unsigned long elapsed = (now - activity) / 1000;
     return elapsed < limit ? static_cast<long>(limit - elapsed) : 0;
 }
 
@@ -417,6 +423,13 @@ STDMETHODIMP CEFS::PrivIsAgentMode(VARIANT_BOOL* agentMode) {
     if (!agentMode) return E_POINTER;
     *agentMode = m_agentMode ? VARIANT_TRUE : VARIANT_FALSE;
     return S_OK;
+}
+
+void CEFS::UseAgent(IUnknown* agent) {
+    m_records.WithdrawStoreChangeTick();
+    m_session.Unmap();
+    m_agentMode = true;
+    m_agent = agent;
 }
 
 STDMETHODIMP CEFS::PrivGetAgent(IUnknown** agent) {
@@ -533,77 +546,216 @@ STDMETHODIMP CEFS::DecryptData(BSTR /*bstrUserName*/, BSTR /*bstrPwd*/, BSTR bst
     return hr;
 }
 
+// ---- site credentials ----
+
+HRESULT CEFS::CheckSiteHandle(long sessionHandle, long siteHandle) {
+    if (!IsSessionActive(sessionHandle)) return SSOERR_NOT_LOGGED_IN;
+    const long ownHandle = m_ssoOption == 'D' ? m_currentSite.CarrierHandle() : m_currentSite.LocalHandle();
+    if (siteHandle != ownHandle || !m_currentSite.IsCurrentIn(SessionHandle())) return SSOERR_INVALID_VALUE;
+    return S_OK;
+}
+
+CComBSTR CEFS::DecipherSiteField(const CStringA& field) {
+    CStringA password;
+    ScopedWipe wipePassword(password);
+    if (!ReadSessionPassword(&password)) {
+        ReportError(SSOERR_ENCRYPTION_ERROR);
+        return CComBSTR(kSiteFieldFailureText);
+    }
+    CStringA clear;
+    ScopedWipe wipeClear(clear);
+    long status = SSOERR_OK;
+    if (DecipherValue(field, password, &clear, &status, false) != 0) {
+        ReportError(status);
+        return CComBSTR(kSiteFieldFailureText);
+    }
+    CComBSTR text;
+    text.Attach(clear.AllocSysString());
+    return text;
+}
+
+CComBSTR CEFS::CurrentSiteValue(SiteField field) {
+    CComBSTR value;
+    if (m_ssoOption == 'D') {
+        value.Attach(m_currentSite.CarrierValue(field).AllocSysString());
+        return value;
+    }
+    CStringA fields[kSiteFieldCount];
+    // A malformed record leaves the fields after the fault empty: those fail to decipher.
+    ParseSiteRecord(m_currentSite.Record(), fields[0], fields[1], fields[2], fields[3]);
+    return DecipherSiteField(fields[static_cast<int>(field)]);
+}
+
+HRESULT CEFS::GetSiteField(SiteField field, long sessionHandle, long siteHandle, BSTR* text) {
+    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+    if (!text) return E_POINTER;
+    *text = nullptr;
+    if (HRESULT check = CheckSiteHandle(sessionHandle, siteHandle); check != S_OK) {
+        ReportError(check);
+        return S_OK;
+    }
+    CComBSTR value = CurrentSiteValue(field);
+    if (field == SiteField::UserName && m_ssoOption != 'D')
+        RzUtilsLog(kLogSiteTrace, "SSOGetUserName returning '%ls'", TextOrEmpty(value.m_str));
+    PrivTouchSession();
+    *text = value.Detach();
+    return S_OK;
+}
+
+STDMETHODIMP CEFS::SSOGetUserName(long lSessionHandle, long lSiteHandle, BSTR* pbstrUserName) {
+    return GetSiteField(SiteField::UserName, lSessionHandle, lSiteHandle, pbstrUserName);
+}
+
+STDMETHODIMP CEFS::SSOGetPassword(long lSessionHandle, long lSiteHandle, BSTR* pbstrPassword) {
+    return GetSiteField(SiteField::Password, lSessionHandle, lSiteHandle, pbstrPassword);
+}
+
+STDMETHODIMP CEFS::SSOGetPIN(long lSessionHandle, long lSiteHandle, BSTR* pbstrPIN) {
+    return GetSiteField(SiteField::PIN, lSessionHandle, lSiteHandle, pbstrPIN);
+}
+
+STDMETHODIMP CEFS::SSOGetComment(long lSessionHandle, long lSiteHandle, BSTR* pbstrComment) {
+    return GetSiteField(SiteField::Comment, lSessionHandle, lSiteHandle, pbstrComment);
+}
+
+STDMETHODIMP CEFS::SSOGetSiteHandle(long lSessionHandle, BSTR bstrSiteKey, long* plSiteHandle) {
+    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+    if (!plSiteHandle) return E_POINTER;
+    *plSiteHandle = 0;
+    RzUtilsLog(kLogSiteTrace, "%s(%ls)", "CEFS::SSOGetSiteHandle", TextOrEmpty(bstrSiteKey));
+    const CStringA key = Narrow(bstrSiteKey);
+    if (!IsUserSiteKey(key)) {
+        ReportError(SSOERR_INVALID_SITE);
+        return S_OK;
+    }
+    if (!IsSessionActive(lSessionHandle)) {
+        if (IsSessionActive()) RzUtilsLog(kLogDenied, "%s invalid session handle", "CEFS::SSOGetSiteHandle");
+        ReportError(SSOERR_NOT_LOGGED_IN);
+        return S_OK;
+    }
+    ReportError(SSOERR_OK);
+    // The downloaded carrier list of option 'D' comes with the server-backed mode; until then no
+    // carrier is found there.
+    if (m_ssoOption != 'D') {
+        CComBSTR value;
+        long status = kRecordNotFoundStatus;
+        m_records.PrivLookupRecord(bstrSiteKey, &value, &status);
+        if (status == 0) {
+            m_currentSite.SetRecord(key, CStringA(value.m_str, static_cast<int>(value.Length())), SessionHandle());
+            *plSiteHandle = m_currentSite.LocalHandle();
+            PrivTouchSession();
+            return S_OK;
+        }
+    }
+    ReportError(SSOERR_SITE_NOT_FOUND);
+    return S_OK;
+}
+
+STDMETHODIMP CEFS::GetSiteValues(long lSessionHandle, BSTR bstrSiteKey, IDispatch* pdispDictionary) {
+    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+    CComPtr<IDictionary> dictionary = SiteDictionaryOf(pdispDictionary);
+    const CStringA key = Narrow(bstrSiteKey);
+    if (!dictionary || key.IsEmpty()) return E_INVALIDARG;
+    if (!IsSessionActive(lSessionHandle)) {
+        ReportError(SSOERR_NOT_LOGGED_IN);
+        return S_OK;
+    }
+    if (!IsUserSiteKey(key)) {
+        ReportError(SSOERR_INVALID_SITE);
+        return S_OK;
+    }
+    auto isCurrent = [&] { return key == m_currentSite.SiteKey() && m_currentSite.IsCurrentIn(SessionHandle()); };
+    if (!isCurrent()) {
+        long siteHandle = 0;
+        SSOGetSiteHandle(lSessionHandle, bstrSiteKey, &siteHandle);
+        if (!isCurrent()) {
+            ReportError(SSOERR_SITE_NOT_FOUND);
+            return S_OK;
+        }
+    }
+    CComBSTR values[kSiteFieldCount];
+    for (int i = 0; i < kSiteFieldCount; ++i) values[i] = CurrentSiteValue(static_cast<SiteField>(i));
+    bool keysUnreadable = false;
+    HRESULT hr = PutSiteValues(dictionary, values, &keysUnreadable);
+    for (CComBSTR& value : values) WipeBstr(value);
+    if (keysUnreadable) {
+        RzUtilsLog(kLogFailure, "%s unable to access keys array; hr = 0x%08x", "CEFS::GetSiteValues",
+                   static_cast<unsigned>(hr));
+        ReportError(SSOERR_INVALID_VALUE);
+        AtlReportError(CLSID_EFS, "Site value array", IID_IEFS, hr);
+    }
+    return hr;
+}
+
+std::vector<CStringA> CEFS::GetSiteList(const CStringA& matchValue, long matchType) {
+    std::vector<CStringA> sites;
+    // Option 'D' lists the downloaded carriers, which come with the server-backed mode.
+    if (m_ssoOption != 0 && m_ssoOption != 'A') return sites;
+    std::vector<CStringA> keys;
+    m_records.ListKeys(&keys);
+    const SiteKeyMatch match(matchValue, matchType);
+    for (CStringA& key : keys) {
+        if (IsUserSiteKey(key) && !IsLoginRecordKey(key) && match.Matches(key)) sites.push_back(std::move(key));
+    }
+    return sites;
+}
+
+STDMETHODIMP CEFS::GetSites(long lSessionHandle, IDispatch* pdispDictionary, SSOMATCHTYPE eMatchType,
+                            BSTR bstrMatchValue) {
+    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+    CComPtr<IDictionary> dictionary = SiteDictionaryOf(pdispDictionary);
+    if (!dictionary) return E_INVALIDARG;
+    if (!IsSessionActive(lSessionHandle)) {
+        ReportError(SSOERR_NOT_LOGGED_IN);
+        return S_OK;
+    }
+    HRESULT hr = PutSiteList(dictionary, GetSiteList(Narrow(bstrMatchValue), eMatchType));
+    if (FAILED(hr)) return hr;
+    ReportError(SSOERR_OK);
+    return S_OK;
+}
+
+STDMETHODIMP CEFS::SSOWriteSiteInfo(BSTR bstrSiteKey, BSTR bstrUserName, BSTR bstrPassword1, BSTR bstrPassword2,
+                                    BSTR bstrPIN, BSTR bstrComment, long* plStatus) {
+    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+    auto finish = [&](long status) {
+        if (status != SSOERR_OK) ReportError(status);
+        if (plStatus) *plStatus = status;
+        return S_OK;
+    };
+    RzUtilsLog(kLogSiteTrace, "CEFS::SSOWriteSiteInfo, site=%ls, name=%ls, pwd=%s", TextOrEmpty(bstrSiteKey),
+               TextOrEmpty(bstrUserName),
+               !bstrPassword1 ? "(null)" : SysStringLen(bstrPassword1) ? "non-empty" : "empty");
+    if (m_ssoOption == 'D') return finish(SSOERR_ACCESS_DENIED);
+    const CStringA key = Narrow(bstrSiteKey);
+    if (!IsUserSiteKey(key)) return finish(SSOERR_INVALID_SITE);
+    if (!IsSessionActive()) return finish(SSOERR_NOT_LOGGED_IN);
+
+    CStringA password1 = Narrow(bstrPassword1), password2 = Narrow(bstrPassword2);
+    CStringA pin = Narrow(bstrPIN), comment = Narrow(bstrComment), master;
+    ScopedWipe wipe1(password1), wipe2(password2), wipePin(pin), wipeComment(comment), wipeMaster(master);
+    if (password1.GetLength() != password2.GetLength() ||
+        memcmp(password1.GetString(), password2.GetString(), static_cast<size_t>(password1.GetLength())) != 0)
+        return finish(SSOERR_PWD_MISMATCH);
+    if (!ReadSessionPassword(&master)) return finish(SSOERR_ENCRYPTION_ERROR);
+
+    long status = -1;
+    WriteSiteRecord(master, &status, SiteRecordMode::Site, key, Narrow(bstrUserName), password1, pin, comment);
+    PrivTouchSession();
+    if (plStatus) *plStatus = status;
+    // A cipher failure keeps its code; the store's own refusal (a blank or over-long key, a
+    // failed write) keeps its status and is reported as a database error.
+    if (status != SSOERR_OK) ReportError(IsSSOErrorCode(status) ? status : static_cast<long>(SSOERR_DB_ERROR));
+    return S_OK;
+}
+
+STDMETHODIMP CEFS::SSOGetCurrentSite(BSTR* pbstrSiteKey) {
+    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+    if (!pbstrSiteKey) return E_POINTER;
+    return ReturnText(m_records.CurrentKey(), pbstrSiteKey);
+}
+
 // ---- built with the login, session, site-credential, server-backed and conversion code ----
-
-STDMETHODIMP CEFS::SSOCreateDB(BSTR, BSTR, BSTR) {
-    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
-    return E_NOTIMPL;
-}
-
-STDMETHODIMP CEFS::SSOLogin(BSTR, BSTR, long*) {
-    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
-    return E_NOTIMPL;
-}
-
-STDMETHODIMP CEFS::SSOWriteMaster(BSTR, BSTR, BSTR, BSTR, BSTR, long*) {
-    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
-    return E_NOTIMPL;
-}
-
-STDMETHODIMP CEFS::SSOWriteSiteInfo(BSTR, BSTR, BSTR, BSTR, BSTR, BSTR, long*) {
-    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
-    return E_NOTIMPL;
-}
-
-STDMETHODIMP CEFS::SSOGetSiteHandle(long, BSTR, long*) {
-    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
-    return E_NOTIMPL;
-}
-
-STDMETHODIMP CEFS::SSOGetUserName(long, long, BSTR*) {
-    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
-    return E_NOTIMPL;
-}
-
-STDMETHODIMP CEFS::SSOGetPassword(long, long, BSTR*) {
-    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
-    return E_NOTIMPL;
-}
-
-STDMETHODIMP CEFS::SSOGetPIN(long, long, BSTR*) {
-    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
-    return E_NOTIMPL;
-}
-
-STDMETHODIMP CEFS::SSOGetComment(long, long, BSTR*) {
-    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
-    return E_NOTIMPL;
-}
-
-STDMETHODIMP CEFS::GetSites(long, IDispatch*, SSOMATCHTYPE, BSTR) {
-    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
-    return E_NOTIMPL;
-}
-
-STDMETHODIMP CEFS::GetSiteValues(long, BSTR, IDispatch*) {
-    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
-    return E_NOTIMPL;
-}
-
-STDMETHODIMP CEFS::SSOSessionTimeRemaining(long*) {
-    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
-    return E_NOTIMPL;
-}
-
-STDMETHODIMP CEFS::Resume(BSTR, long*) {
-    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
-    return E_NOTIMPL;
-}
-
-STDMETHODIMP CEFS::SSOLogOut(long) {
-    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
-    return E_NOTIMPL;
-}
 
 STDMETHODIMP CEFS::UploadFile(long, BSTR, BSTR, BSTR, long, long*) {
     if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
@@ -625,24 +777,12 @@ STDMETHODIMP CEFS::QuickLink(BSTR) {
     return E_NOTIMPL;
 }
 
-STDMETHODIMP CEFS::LoggedIn(VARIANT_BOOL*) {
-    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
-    return E_NOTIMPL;
-}
-
-STDMETHODIMP CEFS::SSOGetCurrentSite(BSTR*) {
-    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
-    return E_NOTIMPL;
-}
-
 STDMETHODIMP CEFS::ConvertToESE() {
     if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
     return E_NOTIMPL;
 }
 
 HRESULT CEFS::ImportSSODB(BSTR, BSTR*, CStringA*) { return E_NOTIMPL; }
-
-STDMETHODIMP CEFS::PrivTouchSession() { return E_NOTIMPL; }
 
 STDMETHODIMP CEFS::PrivExportSSODBToFile(BSTR) { return E_NOTIMPL; }
 

@@ -26,10 +26,12 @@
 #include <atlstr.h>
 
 #include <memory>
+#include <vector>
 
 #include "CorvCli.h"
 #include "CorvCliResource.h"
 #include "CredentialRecords.h"
+#include "CurrentSite.h"
 #include "EncipheredValue.h"
 #include "SessionSharedMemory.h"
 #include "TripleDes.h"
@@ -180,6 +182,25 @@ public:
     const CStringA& CurrentKey() const { return m_records.CurrentKey(); }
     long KeyLength() const { return m_records.KeyLength(); }
 
+    // The session's login, read from the shared session mapping by unprotecting a copy of its
+    // field (the master password deciphers the site records). False without a session mapping or
+    // when the field cannot be read; the caller then reports SSOERR_ENCRYPTION_ERROR. The caller
+    // wipes the text after use (SecretText.h).
+    bool ReadSessionPassword(CStringA* password) const;
+    bool ReadSessionUserName(CStringA* userName) const;
+    // The shared session's handle; 0 without a session.
+    long SessionHandle() const;
+    // A session exists and has time left (whoever's it is).
+    bool IsSessionActive() const;
+
+protected:
+    // The site that the object's site handle names (SSOGetSiteHandle).
+    CurrentSite m_currentSite;
+
+    // Hands the object's work to this agent from now on, as an object inside Protected-Mode
+    // Internet Explorer does: such an object has no view of the session mapping.
+    void UseAgent(IUnknown* agent);
+
 private:
     // S_OK for a caller the object serves; E_ACCESSDENIED (with SSOERR_ACCESS_DENIED reported)
     // for a page that the service server did not deliver over https.
@@ -189,6 +210,52 @@ private:
     // A session exists, it is the caller's, and it has time left.
     bool IsSessionActive(long sessionHandle) const;
     HRESULT RequireSession(long sessionHandle);
+
+    // The login (CEFSLogin.cpp).
+    // A new session for this login in the shared mapping: S_OK with its handle, or
+    // SSOERR_ENCRYPTION_ERROR (reported) when the login cannot be protected into the mapping.
+    HRESULT CreateSession(const CStringA& password, const CStringA& userName, long* handle);
+    // Ends the shared session when it is the given one: false (nothing changed) otherwise.
+    bool EndSession(long sessionHandle);
+    // The local login of SSOLogin (options empty and 'A'): the session handle, or 0 with the last
+    // error set.
+    long LocalLogin(BSTR bstrUserName, BSTR bstrPassword);
+    // Options empty and 'A': the store opened (a missing file created); its condition.
+    StoreCondition OpenStore();
+    // The store holds the master record; false also when it cannot be read.
+    bool HasMasterRecord();
+    // The master record's two enciphered fields: SSOERR_OK, SSOERR_SITE_NOT_FOUND (missing) or
+    // SSOERR_DB_ERROR (the store cannot be read, or the record is malformed).
+    LONG ReadMasterRecord(CStringA* userName, CStringA* password);
+    // The times of the last local login (now when missing) and of the last lockout (0 when missing).
+    long long ReadLastLoginTime();
+    long long ReadLockoutTime();
+    void WriteLastLoginRecord(long long time);
+    void WriteLockoutRecord(long long time);
+    // Writes a time record (insert or replace, one transaction).
+    void WriteTimeRecord(const char* key, const char* user, long long time);
+    // Re-enciphers every site under the new master login and replaces the master record, all in
+    // one batch. False (nothing changed, last error set) when any of it fails.
+    // The current site's record, when it was re-enciphered, goes to *currentSiteRecord.
+    bool ChangeMasterLogin(const CStringA& oldPassword, const CStringA& userName, const CStringA& password,
+                           const CStringA& currentSiteKey, CStringA* currentSiteRecord);
+    // The agent's SSOSessionTimeRemaining (agent mode).
+    HRESULT AgentSessionTimeRemaining(long* seconds);
+
+    // ---- site credentials ----
+    // Run first by the four getters: S_OK; SSOERR_NOT_LOGGED_IN without an active session of that
+    // handle; SSOERR_INVALID_VALUE for a site handle that is not this object's (for its SSO
+    // option), or that names no site of the current session. Reports nothing itself.
+    HRESULT CheckSiteHandle(long sessionHandle, long siteHandle);
+    // The clear text of one enciphered field, under the session's master password; on failure the
+    // failure text, with the last error set.
+    CComBSTR DecipherSiteField(const CStringA& field);
+    // One clear text of the current site (a field that cannot be deciphered: the failure text).
+    CComBSTR CurrentSiteValue(SiteField field);
+    // The keys that GetSites lists, in the store's key order.
+    std::vector<CStringA> GetSiteList(const CStringA& matchValue, long matchType);
+    // The four getters.
+    HRESULT GetSiteField(SiteField field, long sessionHandle, long siteHandle, BSTR* text);
 
     bool m_agentMode = false;
     CComPtr<IUnknown> m_agent;
@@ -203,4 +270,10 @@ private:
     CStringA m_ssoClient;
     // The key length, the current key and the store-change tick (in m_session's view).
     CredentialRecords m_records;
+    // "TimeOutMinutes" as last read.
+    mutable struct {
+        unsigned long minutes = 0;
+        DWORD readAt = 0;
+        bool known = false;
+    } m_timeout;
 };

@@ -76,6 +76,8 @@ public:
 
     void Begin() {
         m_tookLock = m_store.Lock();
+        // What follows would commit by itself, outside the batch that was undone.
+        if (m_store.m_batchLost) m_store.Fail("batch transaction ended");
         m_opened = !m_store.m_attached;
         if (m_store.Open() != 0) m_store.Fail("cannot attach Jet database");
     }
@@ -100,12 +102,14 @@ CMSESE::CMSESE(const CStringA& appDataFolder)
       m_refreshing(false),
       m_loading(false),
       m_batch(false),
+      m_refreshFailed(false),
       m_createInstance(nullptr),
       m_appDataFolder(appDataFolder),
       m_lockOwner(0),
       m_attached(false),
       m_indexRepairDone(false),
       m_batchTransaction(false),
+      m_batchLost(false),
       m_localStamp(kUnsetTick),
       m_changeStamp(nullptr) {
     Init();
@@ -314,6 +318,7 @@ void CMSESE::Close() {
     RzUtilsLog(kLogProgress, "JetClose complete");
     Init();
     m_attached = false;
+    if (m_batchTransaction) m_batchLost = true;
     m_batchTransaction = false;
 }
 
@@ -397,6 +402,7 @@ int CMSESE::Refresh(bool createIfMissing) {
     auto guard = Guard();
     if (m_refreshing) return 0;
     FlagScope refreshing(m_refreshing);
+    m_refreshFailed = false;
     if (CacheIsCurrent()) return 0;
 
     bool tookLock = false;
@@ -407,6 +413,8 @@ int CMSESE::Refresh(bool createIfMissing) {
         DWORD attributes = GetFileAttributesA(m_databasePath);
         bool missing = attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY);
         if (missing && createIfMissing) CreateDatabase(m_databasePath);
+        // A store that is gone holds no records, whatever was read from it before.
+        if (missing && !createIfMissing) ClearCache();
         if (!missing || createIfMissing) {
             opened = !m_attached;
             if (Open() == 2) {
@@ -417,6 +425,7 @@ int CMSESE::Refresh(bool createIfMissing) {
             }
         }
     } catch (const CMSESException&) {
+        m_refreshFailed = true;
         result = 0;
     }
     if (opened) Close();
@@ -720,6 +729,7 @@ bool CMSESE::BeginBatch() {
         if (!m_attached) Fail("cannot attach Jet database");
         BeginTransaction("batch tran begun");
         m_batchTransaction = true;
+        m_batchLost = false;
         m_batch = true;
         return true;
     } catch (const CMSESException&) {
@@ -728,13 +738,21 @@ bool CMSESE::BeginBatch() {
     }
 }
 
-void CMSESE::EndBatch() {
+bool CMSESE::EndBatch() {
     auto guard = Guard();
+    // A failure inside the batch that closed the engine has undone the batch.
+    bool committed = !m_batchLost;
+    m_batchLost = false;
     try {
         Lock();
         if (m_batchTransaction && m_attached) {
             m_batchTransaction = false;
-            if (Record(JetCommitTransaction(m_sesid, 0)) < 0) Rollback();
+            if (Record(JetCommitTransaction(m_sesid, 0)) < 0) {
+                RzUtilsLog(kLogFailure, "batch commit failed %ld", static_cast<long>(m_lastResult));
+                JetRollback(m_sesid, JET_bitRollbackAll);
+            } else {
+                committed = true;
+            }
         }
         Record(JetCommitTransaction(m_sesid, JET_bitWaitLastLevel0Commit));
         Open();
@@ -742,8 +760,24 @@ void CMSESE::EndBatch() {
     } catch (const CMSESException&) {
         ClearCache();
     }
+    m_batchTransaction = false;
     m_batch = false;
     Publish();
+    Close();
+    Unlock();
+    return committed;
+}
+
+void CMSESE::RollbackBatch() {
+    auto guard = Guard();
+    if (m_batchTransaction && m_attached) {
+        Record(JetRollback(m_sesid, JET_bitRollbackAll));
+        RzUtilsLog(kLogProgress, "batch rolled back");
+    }
+    m_batchTransaction = false;
+    m_batchLost = false;
+    m_batch = false;
+    ClearCache();
     Close();
     Unlock();
 }

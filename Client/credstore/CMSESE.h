@@ -75,10 +75,13 @@ public:
     void CreateDatabase(const CStringA& path);
 
     // Reloads the cache unless it holds records and the store-change tick is the one last seen.
-    // A missing file is created when createIfMissing, else left missing. 0, or 2 for the older
-    // format; a failure also gives 0 and leaves the cache as it was. Closes and unlocks only
-    // what it opened and locked itself.
+    // A missing file is created when createIfMissing, else left missing (the cache is emptied).
+    // 0, or 2 for the older format; a failure also gives 0 and leaves the cache as it was (see
+    // LastRefreshFailed). Closes and unlocks only what it opened and locked itself.
     int Refresh(bool createIfMissing);
+    // Whether the latest Refresh could not read the file (the engine refused it, or a missing file
+    // could not be created): its lookups then tell nothing about the store.
+    bool LastRefreshFailed() const { return m_refreshFailed; }
     // Reads every record into the cache (the database must be open).
     void LoadCache();
     void ClearCache();
@@ -120,16 +123,21 @@ public:
     // The record buffer under the cursor, or null.
     CComBSTR CurrentRecordBuffer();
 
-    // A batch keeps the database open: Insert and Delete neither reload, publish nor close.
-    // BeginBatch locks, opens and begins one transaction that EndBatch commits, so a batch of
-    // many records is written at once; false (nothing held) when the store cannot be opened.
-    // SetBatch only sets the flag, for callers that lock and open by themselves.
+    // A batch keeps the database open: Insert, Replace and Delete neither reload, publish nor
+    // close. BeginBatch locks, opens and begins one transaction that EndBatch commits (the changes
+    // inside commit into it), so a batch of many records is written at once, and RollbackBatch
+    // undoes all of it; false (nothing held) when the store cannot be opened. SetBatch only sets
+    // the flag, for callers that lock and open by themselves.
     bool BeginBatch();
     void SetBatch(bool batch) { m_batch = batch; }
     bool InBatch() const { return m_batch; }
     // Commits, reloads the cache, publishes the change, closes, releases the mutex and ends the
-    // batch.
-    void EndBatch();
+    // batch. False when BeginBatch's transaction did not commit (it was rolled back, or a failed
+    // engine call inside the batch closed the engine and so ended it): nothing of it was written.
+    bool EndBatch();
+    // Undoes everything since BeginBatch, empties the cache (it may hold what was undone), closes,
+    // releases the mutex and ends the batch. Publishes nothing: the store is as it was.
+    void RollbackBatch();
 
     // The address of the store-change tick in the caller's session mapping; null for none (the
     // cache is then reloaded before every lookup).
@@ -197,6 +205,7 @@ private:
     bool m_refreshing;
     bool m_loading;
     bool m_batch;
+    bool m_refreshFailed;
     PFN_JetCreateInstance m_createInstance;
 
     // The layer's state for the process.
@@ -208,6 +217,7 @@ private:
     bool m_attached;
     bool m_indexRepairDone;
     bool m_batchTransaction;
+    bool m_batchLost;  // BeginBatch's transaction ended without its commit
     std::vector<CComBSTR> m_cacheKeys;
     std::vector<CComBSTR> m_cacheRecords;
     std::unordered_map<std::string, size_t> m_cacheIndex;  // normalised key -> first position

@@ -151,7 +151,11 @@ HRESULT CredentialRecords::PrivLookupRecord(BSTR key, BSTR* value, long* status)
 }
 
 int CredentialRecords::OpenSSODB(char ssoOption, CStringA* databasePath) {
-    if (ssoOption == 'D' || !m_store) return 0;
+    return OpenStore(ssoOption, databasePath) == StoreCondition::OlderFormat ? 2 : 0;
+}
+
+StoreCondition CredentialRecords::OpenStore(char ssoOption, CStringA* databasePath) {
+    if (ssoOption == 'D' || !m_store) return StoreCondition::Usable;
     auto guard = m_store->Guard();
     PointAtTick();
     CStringA path = databasePath ? *databasePath : CStringA();
@@ -162,13 +166,82 @@ int CredentialRecords::OpenSSODB(char ssoOption, CStringA* databasePath) {
     if (m_store->Refresh(true) == 2) {
         RzUtilsLog(kLogFailure, "CEFS::OpenSSODB failed, Older non ESE db detected = %ld ",
                    static_cast<long>(m_store->LastResult()));
-        return 2;
+        return StoreCondition::OlderFormat;
     }
+    if (m_store->LastRefreshFailed()) return StoreCondition::Refused;
     if (!m_store->IndexRepairDone()) {
         m_store->SetIndexRepairDone();
         RepairRecordIndex();
     }
-    return 0;
+    return StoreCondition::Usable;
+}
+
+void CredentialRecords::EmptyCache() {
+    if (!m_store) return;
+    auto guard = m_store->Guard();
+    m_store->ClearCache();
+}
+
+LookupResult CredentialRecords::LookupValue(const CStringA& key, CStringA* value) {
+    if (value) value->Empty();
+    if (!m_store) return LookupResult::Unreadable;
+    try {
+        auto guard = m_store->Guard();
+        PointAtTick();
+        CComBSTR record = m_store->GetEqual(PadRecordKey(key, m_keyLength));
+        if (!record.m_str) return m_store->LastRefreshFailed() ? LookupResult::Unreadable : LookupResult::Missing;
+        SplitRecordBuffer(CStringA(record.m_str), m_keyLength, nullptr, value);
+        return LookupResult::Found;
+    } catch (const std::exception&) {
+        return LookupResult::Unreadable;
+    }
+}
+
+CredentialRecords::Batch::Batch(CredentialRecords& records) : m_records(records) {
+    if (!m_records.m_store) return;
+    m_guard = m_records.m_store->Guard();
+    m_records.PointAtTick();
+    m_started = m_records.m_store->BeginBatch();
+}
+
+CredentialRecords::Batch::~Batch() {
+    if (m_started && !m_ended) m_records.m_store->RollbackBatch();
+}
+
+bool CredentialRecords::Batch::ReadAll(std::vector<std::pair<CStringA, CStringA>>* records) {
+    records->clear();
+    if (!m_started || m_ended) return false;
+    CMSESE& store = *m_records.m_store;
+    try {
+        CComBSTR record;
+        for (CComBSTR key = store.MoveFirst(&record); key.m_str; key = store.MoveNext(&record)) {
+            records->emplace_back(CStringA(key.m_str), CStringA(record.m_str ? record.m_str : L""));
+            if (record.m_str) SecureZeroMemory(record.m_str, record.Length() * sizeof(wchar_t));
+            record.Empty();
+        }
+    } catch (const std::exception&) {
+        return false;
+    }
+    // A walk that stopped early (an engine failure) is not the whole store.
+    return store.LastResult() == JET_errNoCurrentRecord && store.Attached();
+}
+
+bool CredentialRecords::Batch::Write(const CStringA& key, const CStringA& value) {
+    if (!m_started || m_ended) return false;
+    if (!m_records.IsWritableKey(key)) return false;
+    try {
+        CComBSTR buffer;
+        buffer.Attach(BuildRecordBuffer(key, value, m_records.m_keyLength).AllocSysString());
+        return buffer.m_str && m_records.m_store->Replace(key, buffer, true, nullptr) == 0;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool CredentialRecords::Batch::Commit() {
+    if (!m_started || m_ended) return false;
+    m_ended = true;
+    return m_records.m_store->EndBatch();
 }
 
 int CredentialRecords::CountRecords() {
@@ -229,4 +302,28 @@ HRESULT CredentialRecords::RepairRecordIndex() {
 HRESULT CredentialRecords::DisconnectESE() {
     if (m_store) m_store->Close();
     return S_OK;
+}
+
+bool CredentialRecords::ListKeys(std::vector<CStringA>* keys) {
+    keys->clear();
+    if (!m_store) return false;
+    auto guard = GuardStore();
+    PointAtTick();
+    // Whatever was already open and locked (a batch of this thread) stays so.
+    const bool wasAttached = m_store->Attached();
+    bool tookLock = false;
+    bool listed = false;
+    try {
+        tookLock = m_store->Lock();
+        if (m_store->Open() == 0) {
+            for (CComBSTR key = m_store->MoveFirst(); key.m_str; key = m_store->MoveNext())
+                keys->push_back(TrimRecordKey(CStringA(key.m_str)));
+            listed = true;
+        }
+    } catch (const CMSESException&) {
+        keys->clear();
+    }
+    if (!wasAttached) m_store->Close();
+    if (tookLock) m_store->Unlock();
+    return listed;
 }

@@ -36,9 +36,21 @@
 #include <atlstr.h>
 
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "CMSESE.h"
 #include "RecordBuffer.h"
+
+// What opening the store for the credential manager found.
+enum class StoreCondition {
+    Usable,       // opened (a missing file was created)
+    OlderFormat,  // the file holds the older store format
+    Refused,      // the engine refused the file, or a missing file could not be created
+};
+
+// A lookup that tells a missing record from a store that could not be read.
+enum class LookupResult { Found, Missing, Unreadable };
 
 class CredentialRecords {
 public:
@@ -76,12 +88,48 @@ public:
     // format. In SSO option 'D' the store is not used: 0. The first 0 of the process also runs
     // the index repair. An empty *databasePath becomes the default database path.
     int OpenSSODB(char ssoOption, CStringA* databasePath);
+    // OpenSSODB, telling a usable store from one the engine refused (both give 0 there).
+    StoreCondition OpenStore(char ssoOption, CStringA* databasePath);
+    // Empties the process's record cache: the next lookup reads the file.
+    void EmptyCache();
+    // The value part of the key's record, through the cache, for the object's own reads: the
+    // current key stays as it is.
+    LookupResult LookupValue(const CStringA& key, CStringA* value);
+
+    // All or nothing over the whole store: under the database lock, in one transaction, read
+    // every record and write the changed ones; Commit writes all of it, and a batch that is not
+    // committed (or whose commit fails) changes nothing. One batch at a time per object.
+    class Batch {
+    public:
+        explicit Batch(CredentialRecords& records);
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+        // False when the store could not be locked and opened (nothing is held then).
+        bool Started() const { return m_started; }
+        // Every record in index order: the key as stored and its record buffer.
+        bool ReadAll(std::vector<std::pair<CStringA, CStringA>>* records);
+        // Inserts the record, or replaces the key's record, inside the batch.
+        bool Write(const CStringA& key, const CStringA& value);
+        // True when everything since the start is in the store.
+        bool Commit();
+
+    private:
+        CredentialRecords& m_records;
+        std::unique_lock<std::recursive_mutex> m_guard;
+        bool m_started = false;
+        bool m_ended = false;
+    };
     // The number of records; the caller holds the mutex with the database open. Empties the
     // current key.
     int CountRecords();
     // Writes again every record that NameIDX cannot find by its own key.
     HRESULT RepairRecordIndex();
     HRESULT DisconnectESE();
+    // The trimmed key of every record in the store's key order; false (and no keys) when the store
+    // cannot be read. The current key stays as it was.
+    bool ListKeys(std::vector<CStringA>* keys);
 
 private:
     void PointAtTick();

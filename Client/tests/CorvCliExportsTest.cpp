@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "LoginPrompts.h"
 #include "RegistrySandbox.h"
 #include "RzUtils.h"
 #include "LogText.h"
@@ -204,6 +205,24 @@ TEST_F(Exports, ProgramPaths) {
     EXPECT_STRNE(GetIEPath(), "");
     std::string wscript = GetWScriptExePath();
     EXPECT_NE(GetFileAttributesA(wscript.c_str()), INVALID_FILE_ATTRIBUTES) << wscript;
+}
+
+// The export monitor links the database-creation prompt by its decorated name, which encodes the
+// parameter types.
+TEST_F(Exports, DatabaseCreationPrompt) {
+    HMODULE dll = GetModuleHandleA("CorvCli.dll");
+    EXPECT_NE(GetProcAddress(dll, "_Z20PromptAndCreateSSODBP4IEFSPPwS2_PbbP6HWND__"), nullptr);
+    HMODULE owner = nullptr;
+    ASSERT_TRUE(GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                   reinterpret_cast<const char*>(&PromptAndCreateSSODB), &owner));
+    EXPECT_EQ(owner, dll);
+    // Without a credential manager it asks nothing and hands out nothing.
+    BSTR userName = nullptr, password = nullptr;
+    bool goToConfiguration = true;
+    EXPECT_FALSE(PromptAndCreateSSODB(nullptr, &userName, &password, &goToConfiguration, true, nullptr));
+    EXPECT_EQ(userName, nullptr);
+    EXPECT_EQ(password, nullptr);
+    EXPECT_TRUE(goToConfiguration);
 }
 
 }  // namespace

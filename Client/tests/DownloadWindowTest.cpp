@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
@@ -152,10 +153,12 @@ TEST_P(DownloadWindow, ASlowDownloadThatFinishesClosesItsWindow) {
         if (!seen) return;
         GetWindowRect(seen, &window);
         SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
+        // The highest values seen: a read while the window is being destroyed gives 0.
         while (!done && IsWindow(seen)) {
             HWND bar = GetDlgItem(seen, IDC_DOWNLOAD_PROGRESS);
-            rangeHigh = SendMessageA(bar, PBM_GETRANGE, FALSE, 0);
-            position = SendMessageA(bar, PBM_GETPOS, 0, 0);
+            if (!bar) break;
+            rangeHigh = std::max(rangeHigh, SendMessageA(bar, PBM_GETRANGE, FALSE, 0));
+            position = std::max(position, SendMessageA(bar, PBM_GETPOS, 0, 0));
             Sleep(50);
         }
     });

@@ -31,6 +31,7 @@ public:
     HWND GetParent() const noexcept { return ::GetParent(m_hWnd); }
     HWND SetFocus() noexcept { return ::SetFocus(m_hWnd); }
     BOOL SetForegroundWindow() noexcept { return ::SetForegroundWindow(m_hWnd); }
+    BOOL BringWindowToTop() noexcept { return ::BringWindowToTop(m_hWnd); }
     BOOL GetClientRect(LPRECT lpRect) const noexcept { return ::GetClientRect(m_hWnd, lpRect); }
     BOOL GetWindowRect(LPRECT lpRect) const noexcept { return ::GetWindowRect(m_hWnd, lpRect); }
     BOOL Invalidate(BOOL bErase = TRUE) noexcept { return ::InvalidateRect(m_hWnd, nullptr, bErase); }
@@ -63,6 +64,10 @@ public:
     }
     BOOL CheckDlgButton(int nIDButton, UINT nCheck) noexcept { return ::CheckDlgButton(m_hWnd, nIDButton, nCheck); }
     UINT IsDlgButtonChecked(int nIDButton) const noexcept { return ::IsDlgButtonChecked(m_hWnd, nIDButton); }
+    // Moves a dialog's focus to the control as the dialog manager does (default button included).
+    void GotoDlgCtrl(HWND hWndCtrl) const noexcept {
+        ::SendMessage(m_hWnd, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(hWndCtrl), 1L);
+    }
     BOOL CheckRadioButton(int nIDFirstButton, int nIDLastButton, int nIDCheckButton) noexcept {
         return ::CheckRadioButton(m_hWnd, nIDFirstButton, nIDLastButton, nIDCheckButton);
     }

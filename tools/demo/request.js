@@ -13,9 +13,15 @@ var BROWSER = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\IE
 function saved(name) {
     try { return shell.RegRead(name); } catch (e) { return null; }
 }
+// Wine's WScript.Shell has no RegDelete: a value that was not there goes through reg.exe.
 function restore(name, value) {
-    if (value !== null) shell.RegWrite(name, value, "REG_SZ");
-    else try { shell.RegDelete(name); } catch (e) {}
+    if (value !== null) {
+        shell.RegWrite(name, value, "REG_SZ");
+        return;
+    }
+    var cut = name.lastIndexOf("\\");
+    var key = name.substring(0, cut), valueName = name.substring(cut + 1);
+    shell.Run("reg delete \"" + key + "\" " + (valueName ? "/v \"" + valueName + "\"" : "/ve") + " /f", 0, true);
 }
 function http(url) {
     var x = new ActiveXObject("MSXML2.XMLHTTP");

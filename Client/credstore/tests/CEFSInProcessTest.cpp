@@ -235,3 +235,73 @@ TEST_F(CEFSInProcess, SiteRecordIsWrittenAndReadBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// An agent that answers SSOSessionTimeRemaining by name, as the agent's dual interface does.
+class TimeRemainingAgent : public IDispatch {
+public:
+    explicit TimeRemainingAgent(long seconds) : m_seconds(seconds) {}
+    STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+        if (!out) return E_POINTER;
+        *out = (iid == IID_IUnknown || iid == IID_IDispatch) ? static_cast<IDispatch*>(this) : nullptr;
+        return *out ? S_OK : E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+    STDMETHODIMP_(ULONG) Release() override { return 1; }
+    STDMETHODIMP GetTypeInfoCount(UINT* count) override {
+        *count = 0;
+        return S_OK;
+    }
+    STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
+        if (count != 1 || wcscmp(names[0], L"SSOSessionTimeRemaining") != 0) return DISP_E_UNKNOWNNAME;
+        ids[0] = 15;
+        return S_OK;
+    }
+    STDMETHODIMP Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS*, VARIANT* result, EXCEPINFO*, UINT*) override {
+        if (id != 15 || !(flags & DISPATCH_METHOD) || !result) return DISP_E_MEMBERNOTFOUND;
+        ++calls;
+        V_VT(result) = VT_I4;
+        V_I4(result) = m_seconds;
+        return S_OK;
+    }
+    int calls = 0;
+
+private:
+    long m_seconds;
+};
+
+class AgentModeEFS : public CEFS {
+public:
+    using CEFS::UseAgent;
+};
+
+class AgentMode : public efstest::EFSTest {
+protected:
+    efstest::ProductStoreAside m_store;
+};
+
+// The two methods that the agent does not carry: LoggedIn asks the agent for the time remaining;
+// SSOCreateDB is refused, since the store of such a caller is the agent's.
+TEST_F(AgentMode, LoggedInAsksTheAgentAndCreationIsRefused) {
+    CComObject<AgentModeEFS>* object = nullptr;
+    ASSERT_EQ(S_OK, CComObject<AgentModeEFS>::CreateInstance(&object));
+    CComPtr<IEFS> efs(object);
+    for (long seconds : {600L, 0L}) {
+        TimeRemainingAgent agent(seconds);
+        object->UseAgent(&agent);
+        VARIANT_BOOL loggedIn = VARIANT_FALSE;
+        EXPECT_EQ(S_OK, efs->LoggedIn(&loggedIn));
+        EXPECT_EQ(seconds > 0 ? VARIANT_TRUE : VARIANT_FALSE, loggedIn);
+        EXPECT_EQ(1, agent.calls);
+    }
+    TimeRemainingAgent agent(600);
+    object->UseAgent(&agent);
+    EXPECT_EQ(E_ACCESSDENIED, efs->SSOCreateDB(CComBSTR(L"agency"), CComBSTR(L"Carrier-pw1"), nullptr));
+    EXPECT_EQ(static_cast<unsigned long>(SSOERR_ACCESS_DENIED), LastError(efs));
+    EXPECT_FALSE(m_store.StoreExists());
+    object->UseAgent(nullptr);
+}
+
+}  // namespace

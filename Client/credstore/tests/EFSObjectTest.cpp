@@ -265,37 +265,19 @@ TEST_F(EFSObject, SupportsErrorInfoOnIEFSOnly) {
         EXPECT_EQ(S_FALSE, support->InterfaceSupportsErrorInfo(*other));
 }
 
-// The methods that the login, session, site-credential, server-backed and conversion code build.
+// The methods that the server-backed and conversion code build.
 TEST_F(EFSObject, MethodsOfLaterWorkAreNotImplemented) {
     CComPtr<IEFS> efs = CreateEFS();
     CComPtr<IEFSPriv> priv = As<IEFSPriv>(efs);
     CComBSTR text(L"x");
     long number = 0;
     BSTR out = nullptr;
-    VARIANT_BOOL flag = VARIANT_FALSE;
     const std::vector<std::pair<const char*, std::function<HRESULT()>>> calls = {
-        {"SSOCreateDB", [&] { return efs->SSOCreateDB(text, text, text); }},
-        {"SSOLogin", [&] { return efs->SSOLogin(text, text, &number); }},
-        {"SSOWriteMaster", [&] { return efs->SSOWriteMaster(text, text, text, text, text, &number); }},
-        {"SSOWriteSiteInfo", [&] { return efs->SSOWriteSiteInfo(text, text, text, text, text, text, &number); }},
-        {"SSOGetSiteHandle", [&] { return efs->SSOGetSiteHandle(1, text, &number); }},
-        {"SSOGetUserName", [&] { return efs->SSOGetUserName(1, 1, &out); }},
-        {"SSOGetPassword", [&] { return efs->SSOGetPassword(1, 1, &out); }},
-        {"SSOGetPIN", [&] { return efs->SSOGetPIN(1, 1, &out); }},
-        {"SSOGetComment", [&] { return efs->SSOGetComment(1, 1, &out); }},
-        {"GetSites", [&] { return efs->GetSites(1, nullptr, SSOMATCH_ANY, nullptr); }},
-        {"GetSiteValues", [&] { return efs->GetSiteValues(1, text, nullptr); }},
-        {"SSOSessionTimeRemaining", [&] { return efs->SSOSessionTimeRemaining(&number); }},
-        {"Resume", [&] { return efs->Resume(text, &number); }},
-        {"SSOLogOut", [&] { return efs->SSOLogOut(1); }},
         {"UploadFile", [&] { return efs->UploadFile(0, text, text, text, 0, &number); }},
         {"GetWebAdminURL", [&] { return efs->GetWebAdminURL(&out); }},
         {"Configure", [&] { return efs->Configure(); }},
         {"QuickLink", [&] { return efs->QuickLink(text); }},
-        {"LoggedIn", [&] { return efs->LoggedIn(&flag); }},
-        {"SSOGetCurrentSite", [&] { return efs->SSOGetCurrentSite(&out); }},
         {"ConvertToESE", [&] { return efs->ConvertToESE(); }},
-        {"PrivTouchSession", [&] { return priv->PrivTouchSession(); }},
         {"PrivExportSSODBToFile", [&] { return priv->PrivExportSSODBToFile(text); }},
         {"PrivImportSSODBFromFile", [&] { return priv->PrivImportSSODBFromFile(text, &out); }},
         {"PrivExportSSODBText", [&] { return priv->PrivExportSSODBText(&out); }},

@@ -260,6 +260,30 @@ TEST_F(AtlDialog, DrawsItsIconWhenMinimised) {
     EXPECT_EQ(1, dlg.iconErases);
 }
 
+TEST_F(AtlDialog, GotoDlgCtrlMovesTheFocusAndTheDefaultButton) {
+    CTestDialog dlg;
+    int focusOnEdit = 0, focusOnHandled = 0;
+    LRESULT okStyle = 0, handledStyle = 0;
+    bool onTop = false;
+    dlg.steps.push_back([&](CTestDialog& d, UINT) {
+        d.GotoDlgCtrl(d.GetDlgItem(IDC_TEST_EDIT));
+        focusOnEdit = GetDlgCtrlID(GetFocus());
+        // A push button that gets the focus becomes the default button for that time.
+        d.GotoDlgCtrl(d.GetDlgItem(IDC_TEST_HANDLED));
+        focusOnHandled = GetDlgCtrlID(GetFocus());
+        okStyle = GetWindowLongPtr(d.GetDlgItem(IDOK), GWL_STYLE) & 0x0F;
+        handledStyle = GetWindowLongPtr(d.GetDlgItem(IDC_TEST_HANDLED), GWL_STYLE) & 0x0F;
+        onTop = d.BringWindowToTop() != FALSE;
+        d.PostMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED));
+    });
+    EXPECT_EQ(IDCANCEL, dlg.DoModal(m_owner));
+    EXPECT_EQ(IDC_TEST_EDIT, focusOnEdit);
+    EXPECT_EQ(IDC_TEST_HANDLED, focusOnHandled);
+    EXPECT_EQ(BS_PUSHBUTTON, okStyle);
+    EXPECT_EQ(BS_DEFPUSHBUTTON, handledStyle);
+    EXPECT_TRUE(onTop);
+}
+
 TEST_F(AtlDialog, ClosingFromAnotherThreadEndsItWithCancel) {
     CTestDialog dlg;
     std::thread closer([] {

@@ -213,6 +213,34 @@ TEST_F(JetTable, CommitIsDurableRollbackIsNot) {
   EXPECT_EQ((Records{{"kept", "1"}, {"outer", "3"}}), store_.All());
 }
 
+// A batch: what inner levels commit belongs to the outer transaction until that commits, so the
+// outer rollback undoes all of it, in memory and in the file.
+TEST_F(JetTable, AnOuterRollbackUndoesInnerCommits) {
+  for (const char *key : {"a", "b"}) ASSERT_EQ(JET_errSuccess, store_.Insert(key, key));
+  ASSERT_EQ(JET_errSuccess, JetBeginTransaction(sesid()));
+  ASSERT_EQ(JET_errSuccess, store_.Insert("c", "c"));  // an inner level, committed
+  ASSERT_EQ(JET_errSuccess, JetBeginTransaction(sesid()));
+  ASSERT_EQ(JET_errSuccess, store_.Seek("a"));
+  ASSERT_EQ(JET_errSuccess, JetDelete(sesid(), tableid()));
+  ASSERT_EQ(JET_errSuccess, store_.Put("a", "replaced"));
+  ASSERT_EQ(JET_errSuccess, JetCommitTransaction(sesid(), 0));
+  EXPECT_EQ((Records{{"a", "replaced"}, {"b", "b"}, {"c", "c"}}), store_.All());
+  ASSERT_EQ(JET_errSuccess, JetRollback(sesid(), 0));
+  EXPECT_EQ((Records{{"a", "a"}, {"b", "b"}}), store_.All());
+  Reopen();
+  EXPECT_EQ((Records{{"a", "a"}, {"b", "b"}}), store_.All());
+
+  // JET_bitRollbackAll, given at an inner level, ends every level.
+  ASSERT_EQ(JET_errSuccess, JetBeginTransaction(sesid()));
+  ASSERT_EQ(JET_errSuccess, store_.Insert("d", "d"));
+  ASSERT_EQ(JET_errSuccess, JetBeginTransaction(sesid()));
+  ASSERT_EQ(JET_errSuccess, store_.Put("e", "e"));
+  ASSERT_EQ(JET_errSuccess, JetRollback(sesid(), JET_bitRollbackAll));
+  EXPECT_EQ(JET_errNotInTransaction, JetRollback(sesid(), 0));
+  Reopen();
+  EXPECT_EQ((Records{{"a", "a"}, {"b", "b"}}), store_.All());
+}
+
 TEST_F(JetTable, DeleteCommitsByItselfOutsideATransaction) {
   for (const char *key : {"a", "b", "c"}) ASSERT_EQ(JET_errSuccess, store_.Insert(key, key));
   ASSERT_EQ(JET_errSuccess, store_.Seek("b"));
