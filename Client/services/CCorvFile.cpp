@@ -1,15 +1,15 @@
 #include "CCorvFile.h"
 
-#include "CallerPage.h"
 #include "CorvCliGuids.h"
 #include "HttpHelpers.h"
+#include "ScriptableCaller.h"
 
 HRESULT WINAPI CCorvFile::UpdateRegistry(BOOL bRegister) {
     ATL::_ATL_REGMAP_ENTRY entries[] = {{L"CLSID", CORVCLI_GUID_TEXT(CORVCLI_CLSID_CorvFile)}, {nullptr, nullptr}};
     return ATL::_pAtlModule->UpdateRegistryFromResource(IDR_CORVFILE, bRegister, entries);
 }
 
-HRESULT CCorvFile::CheckCaller() { return CallerPage::Serves(m_spUnkSite, nullptr) ? S_OK : E_ACCESSDENIED; }
+HRESULT CCorvFile::CheckCaller() { return CheckScriptableCaller(m_spUnkSite, "CCorvFile", 0x1000); }
 
 HRESULT CCorvFile::RequireStart() {
     ULONGLONG position = 0;

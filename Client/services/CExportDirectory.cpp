@@ -2,13 +2,11 @@
 
 #include <vector>
 
-#include "CallerPage.h"
 #include "CorvCliGuids.h"
 #include "ExportDirPath.h"
 #include "HttpHelpers.h"
-#include "IEFrame.h"
-#include "LoggedUrl.h"
 #include "RzUtils.h"
+#include "ScriptableCaller.h"
 #include "UploadScript.h"
 
 namespace {
@@ -41,23 +39,10 @@ HRESULT WINAPI CExportDirectory::UpdateRegistry(BOOL bRegister) {
 }
 
 HRESULT CExportDirectory::FinalConstruct() {
-    BOOL isProtected = FALSE;
-    if (CallIEIsProtectedModeProcess(&isProtected) == S_OK && isProtected) {
-        // The export-directory agent of CorvUser is not reached by this build yet.
-        RzUtilsLog(kLogCategory, "CExportDirectory failed to create ExportDirectoryAgent, hr = 0x%08lx",
-                   static_cast<unsigned long>(E_NOTIMPL));
-        return E_NOTIMPL;
-    }
-    return S_OK;
+    return RefuseProtectedMode("CExportDirectory", "ExportDirectoryAgent", kLogCategory);
 }
 
-HRESULT CExportDirectory::CheckCaller() {
-    CStringA page;
-    if (CallerPage::Serves(m_spUnkSite, &page)) return S_OK;
-    RzUtilsLog(kLogCategory, "CExportDirectory refused the page %s: the service server did not deliver it over https",
-               page.IsEmpty() ? "(unknown)" : UrlWithoutQuery(page).GetString());
-    return E_ACCESSDENIED;
-}
+HRESULT CExportDirectory::CheckCaller() { return CheckScriptableCaller(m_spUnkSite, "CExportDirectory", kLogCategory); }
 
 HRESULT CExportDirectory::ResolvePathPair(BSTR first, BSTR second, CStringA* firstPath, CStringA* secondPath) {
     if (SysStringLen(first) == 0 || SysStringLen(second) == 0) return E_INVALIDARG;

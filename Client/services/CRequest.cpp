@@ -4,20 +4,18 @@
 
 #include <vector>
 
-#include "CallerPage.h"
 #include "HttpHelpers.h"
 #include "ClientConfig.h"
 #include "CorvCliGuids.h"
 #include "ExportDirPath.h"
 #include "ExportFile.h"
 #include "ExportXml.h"
-#include "IEFrame.h"
-#include "LoggedUrl.h"
 #include "PathUtils.h"
 #include "RequestKey.h"
 #include "RequestKeyFile.h"
 #include "RzUtils.h"
 #include "ScopedHandle.h"
+#include "ScriptableCaller.h"
 #include "TextEncoding.h"
 #include "UploadScript.h"
 #include "WideText.h"
@@ -187,25 +185,9 @@ HRESULT WINAPI CRequest::UpdateRegistry(BOOL bRegister) {
     return ATL::_pAtlModule->UpdateRegistryFromResource(IDR_REQUEST, bRegister, entries);
 }
 
-HRESULT CRequest::FinalConstruct() {
-    BOOL isProtected = FALSE;
-    if (CallIEIsProtectedModeProcess(&isProtected) == S_OK && isProtected) {
-        // Inside Protected-Mode Internet Explorer the work belongs to the user's CorvUser agent,
-        // which this build does not reach yet.
-        RzUtilsLog(kLogError, "CRequest failed to create RequestAgent, hr = 0x%08lx",
-                   static_cast<unsigned long>(E_NOTIMPL));
-        return E_NOTIMPL;
-    }
-    return S_OK;
-}
+HRESULT CRequest::FinalConstruct() { return RefuseProtectedMode("CRequest", "RequestAgent", kLogError); }
 
-HRESULT CRequest::CheckCaller() {
-    CStringA page;
-    if (CallerPage::Serves(m_spUnkSite, &page)) return S_OK;
-    RzUtilsLog(kLogError, "CRequest refused the page %s: the service server did not deliver it over https",
-               page.IsEmpty() ? "(unknown)" : UrlWithoutQuery(page).GetString());
-    return E_ACCESSDENIED;
-}
+HRESULT CRequest::CheckCaller() { return CheckScriptableCaller(m_spUnkSite, "CRequest", kLogError); }
 
 // ---- queueing ----
 

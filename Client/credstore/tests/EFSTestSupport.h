@@ -16,6 +16,7 @@
 #include <string>
 
 #include "CMSESE.h"
+#include "ComApartment.h"
 #include "CorvCli.h"
 #include "CredentialRecords.h"
 #include "RegistrySandbox.h"
@@ -24,18 +25,7 @@
 
 namespace efstest {
 
-class Apartment {
-public:
-    Apartment() : m_hr(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
-    ~Apartment() {
-        if (SUCCEEDED(m_hr)) CoUninitialize();
-    }
-    Apartment(const Apartment&) = delete;
-    Apartment& operator=(const Apartment&) = delete;
-
-private:
-    HRESULT m_hr;
-};
+using Apartment = corvtest::Apartment;
 
 inline CComPtr<IEFS> CreateEFS() {
     CComPtr<IEFS> efs;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "CRequest.h"
+#include "ComApartment.h"
 #include "RegistryKeys.h"
 #include "RegistrySandbox.h"
 #include "RzUtils.h"
@@ -68,27 +69,28 @@ inline std::vector<std::string> Names(const std::string& folder, const char* pat
     return names;
 }
 
-inline std::wstring Wide(const std::string& utf8) {
-    int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+// The bytes read in a code page.
+inline std::wstring Widen(UINT codePage, const std::string& bytes) {
+    int n = MultiByteToWideChar(codePage, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
     std::wstring w(static_cast<size_t>(n), L'\0');
-    if (n) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), &w[0], n);
+    if (n) MultiByteToWideChar(codePage, 0, bytes.data(), static_cast<int>(bytes.size()), &w[0], n);
     return w;
 }
 
-inline std::string Utf8(const std::wstring& text) {
-    int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+inline std::wstring Wide(const std::string& utf8) { return Widen(CP_UTF8, utf8); }
+
+// The text in a code page.
+inline std::string Narrow(UINT codePage, const std::wstring& text) {
+    int n = WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
     std::string s(static_cast<size_t>(n), '\0');
-    if (n) WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &s[0], n, nullptr, nullptr);
+    if (n) WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), &s[0], n, nullptr, nullptr);
     return s;
 }
 
+inline std::string Utf8(const std::wstring& text) { return Narrow(CP_UTF8, text); }
+
 // The text in the thread's ANSI code page, as the XML helpers return node texts.
-inline std::string Ansi(const std::wstring& text) {
-    int n = WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string s(static_cast<size_t>(n), '\0');
-    if (n) WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &s[0], n, nullptr, nullptr);
-    return s;
-}
+inline std::string Ansi(const std::wstring& text) { return Narrow(CP_ACP, text); }
 
 // The ways an export's text is written.
 enum class Encoding { Ansi1252, Utf8Bom, Utf8, Utf16Bom };
@@ -105,12 +107,7 @@ inline const char* NameOf(Encoding e) {
 
 inline std::string Encode(const std::wstring& text, Encoding e) {
     switch (e) {
-        case Encoding::Ansi1252: {
-            int n = WideCharToMultiByte(1252, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-            std::string s(static_cast<size_t>(n), '\0');
-            if (n) WideCharToMultiByte(1252, 0, text.data(), static_cast<int>(text.size()), &s[0], n, nullptr, nullptr);
-            return s;
-        }
+        case Encoding::Ansi1252: return Narrow(1252, text);
         case Encoding::Utf8Bom: return "\xEF\xBB\xBF" + Utf8(text);
         case Encoding::Utf8: return Utf8(text);
         case Encoding::Utf16Bom:
@@ -121,12 +118,7 @@ inline std::string Encode(const std::wstring& text, Encoding e) {
 }
 
 // The text as the thread's ANSI code page reads the bytes.
-inline std::wstring AnsiReading(const std::string& bytes) {
-    int n = MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
-    std::wstring w(static_cast<size_t>(n), L'\0');
-    if (n) MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), &w[0], n);
-    return w;
-}
+inline std::wstring AnsiReading(const std::string& bytes) { return Widen(CP_ACP, bytes); }
 
 // A DPAPI blob of the bytes (current user, no entropy), in Base64.
 inline std::string ProtectedBase64(const std::string& clear) {
@@ -150,18 +142,7 @@ inline std::string ScratchName() {
     return name;
 }
 
-class Apartment {
-public:
-    Apartment() : m_hr(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
-    ~Apartment() {
-        if (SUCCEEDED(m_hr)) CoUninitialize();
-    }
-    Apartment(const Apartment&) = delete;
-    Apartment& operator=(const Apartment&) = delete;
-
-private:
-    HRESULT m_hr;
-};
+using corvtest::Apartment;
 
 // One object of class T made in this process.
 template <class T, class I>
