@@ -74,6 +74,16 @@ bool ParseTime(const CStringA& text, long long* time) {
     return true;
 }
 
+// A new master login's texts in the code page, and the first of the rules that every new master
+// login must pass before its own: exact conversion, name length, no blank in the name.
+LONG ReadNewMasterLogin(BSTR bstrUserName, BSTR bstrPassword, CStringA* userName, CStringA* password) {
+    if (!ToAnsiExactly(bstrUserName, userName) || !ToAnsiExactly(bstrPassword, password))
+        return SSOERR_INVALID_VALUE;
+    if (userName->GetLength() < kMinMasterUserNameLength) return SSOERR_NAME_TOO_SHORT;
+    if (userName->Find(' ') >= 0) return SSOERR_USERNAME_NOSPACES;
+    return SSOERR_OK;
+}
+
 // Key schedules of one key text, wiped when done.
 struct PreparedKey {
     KeyMaterial material;
@@ -310,17 +320,13 @@ STDMETHODIMP CEFS::SSOCreateDB(BSTR bstrUserName, BSTR bstrPassword, BSTR bstrDB
     }
     CStringA userName, password;
     ScopedWipe wipe(password);
-    LONG rule = SSOERR_OK;
-    if (!ToAnsiExactly(bstrUserName, &userName) || !ToAnsiExactly(bstrPassword, &password))
-        rule = SSOERR_INVALID_VALUE;
-    else if (userName.GetLength() < kMinMasterUserNameLength)
-        rule = SSOERR_NAME_TOO_SHORT;
-    else if (userName.Find(' ') >= 0)
-        rule = SSOERR_USERNAME_NOSPACES;
-    else if (userName.GetLength() > kMaxMasterLoginLength || password.GetLength() > kMaxMasterLoginLength)
-        rule = SSOERR_NAMEPWD_TOO_LONG;
-    else if (!(userName == kBuiltInMasterUserName && password == kBuiltInMasterPassword))
-        rule = static_cast<LONG>(CheckPasswordStrength(password));
+    LONG rule = ReadNewMasterLogin(bstrUserName, bstrPassword, &userName, &password);
+    if (rule == SSOERR_OK) {
+        if (userName.GetLength() > kMaxMasterLoginLength || password.GetLength() > kMaxMasterLoginLength)
+            rule = SSOERR_NAMEPWD_TOO_LONG;
+        else if (!(userName == kBuiltInMasterUserName && password == kBuiltInMasterPassword))
+            rule = static_cast<LONG>(CheckPasswordStrength(password));
+    }
     if (rule != SSOERR_OK) {
         ReportError(rule);
         return E_INVALIDARG;
@@ -480,21 +486,17 @@ STDMETHODIMP CEFS::SSOWriteMaster(BSTR bstrUserName, BSTR bstrPassword1, BSTR bs
 
     CStringA userName, password;
     ScopedWipe wipe(password);
-    LONG rule = SSOERR_OK;
-    if (!ToAnsiExactly(bstrUserName, &userName) || !ToAnsiExactly(bstrPassword1, &password))
-        rule = SSOERR_INVALID_VALUE;
-    else if (userName.GetLength() < kMinMasterUserNameLength)
-        rule = SSOERR_NAME_TOO_SHORT;
-    else if (userName.Find(' ') >= 0)
-        rule = SSOERR_USERNAME_NOSPACES;
-    else if (password.GetLength() < kMinMasterPasswordLength)
-        rule = SSOERR_PWD_TOO_SHORT;
-    else if (password.GetLength() > kMaxMasterLoginLength || userName.GetLength() > kMaxMasterLoginLength)
-        rule = SSOERR_PWD_TOO_LONG;
-    else if (!IsStrongPassword(password))
-        rule = SSOERR_PWD_TOO_SIMPLE;
-    else if (!SameText(bstrPassword1, bstrPassword2))
-        rule = SSOERR_PWD_MISMATCH;
+    LONG rule = ReadNewMasterLogin(bstrUserName, bstrPassword1, &userName, &password);
+    if (rule == SSOERR_OK) {
+        if (password.GetLength() < kMinMasterPasswordLength)
+            rule = SSOERR_PWD_TOO_SHORT;
+        else if (password.GetLength() > kMaxMasterLoginLength || userName.GetLength() > kMaxMasterLoginLength)
+            rule = SSOERR_PWD_TOO_LONG;
+        else if (!IsStrongPassword(password))
+            rule = SSOERR_PWD_TOO_SIMPLE;
+        else if (!SameText(bstrPassword1, bstrPassword2))
+            rule = SSOERR_PWD_MISMATCH;
+    }
     if (rule != SSOERR_OK) {
         ReportError(rule);
         return S_OK;

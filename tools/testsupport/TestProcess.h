@@ -10,6 +10,22 @@
 
 namespace corvtest {
 
+// The full path of a program in this test program's own folder.
+inline std::string ProgramBeside(const char* program) {
+    char self[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, self, MAX_PATH);
+    std::string path = self;
+    return path.substr(0, path.rfind('\\') + 1) + program;
+}
+
+// This program's file name, without its folder.
+inline std::string ThisProgramName() {
+    char self[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, self, MAX_PATH);
+    std::string path = self;
+    return path.substr(path.rfind('\\') + 1);
+}
+
 // A kernel-object (or file) name that no other test run uses.
 inline std::string UniqueName(const char* stem) {
     static LONG counter = 0;
@@ -42,10 +58,7 @@ private:
 class Child {
 public:
     Child(const char* program, const std::string& arguments) {
-        char self[MAX_PATH];
-        GetModuleFileNameA(nullptr, self, MAX_PATH);
-        std::string exe = self;
-        exe = exe.substr(0, exe.rfind('\\') + 1) + program;
+        const std::string exe = ProgramBeside(program);
         std::string command = "\"" + exe + "\" " + arguments;
         STARTUPINFOA startup = {};
         startup.cb = sizeof startup;

@@ -12,16 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "TestProcess.h"
+
 namespace corvtest {
 
 class UiDriver {
 public:
     // Starts the driver at once; timeoutMs bounds each of its waiting steps.
     explicit UiDriver(const std::string& steps, DWORD timeoutMs = 20000) {
-        char self[MAX_PATH];
-        GetModuleFileNameA(nullptr, self, MAX_PATH);
-        std::string exe = self;
-        exe = exe.substr(0, exe.rfind('\\') + 1) + "uidriver.exe";
+        const std::string exe = ProgramBeside("uidriver.exe");
         char options[64];
         _snprintf(options, sizeof options, " -t %lu -p %lu -c ", timeoutMs, GetCurrentProcessId());
         options[sizeof options - 1] = 0;

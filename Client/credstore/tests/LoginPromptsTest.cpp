@@ -32,10 +32,7 @@ std::string ErrorBox() { return Window(kErrorTitle) + "text -1 " + Click(IDOK) +
 
 // What the driver prints for the steps above.
 std::string WindowLine() {
-    char self[MAX_PATH];
-    GetModuleFileNameA(nullptr, self, MAX_PATH);
-    std::string name = self;
-    return "window " + std::to_string(GetCurrentProcessId()) + " " + name.substr(name.rfind('\\') + 1);
+    return "window " + std::to_string(GetCurrentProcessId()) + " " + corvtest::ThisProgramName();
 }
 std::string BoxLine(const std::string& message) { return "text -1 " + message; }
 

@@ -61,13 +61,6 @@ INT_PTR ShowProbe(Probe* probe) {
                            reinterpret_cast<LPARAM>(probe));
 }
 
-std::string ThisProgram() {
-    char path[MAX_PATH];
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string name = path;
-    return name.substr(name.rfind('\\') + 1);
-}
-
 TEST(UiDriver, TypesClicksAndReadsAsAPerson) {
     Probe probe;
     UiDriver driver(
@@ -78,7 +71,7 @@ TEST(UiDriver, TypesClicksAndReadsAsAPerson) {
     EXPECT_EQ(IDOK, ShowProbe(&probe));
     ASSERT_EQ(0, driver.Finish());
     const std::vector<std::string> expected = {
-        "window " + std::to_string(GetCurrentProcessId()) + " " + ThisProgram(),
+        "window " + std::to_string(GetCurrentProcessId()) + " " + corvtest::ThisProgramName(),
         "focus 202",
         "visible 205 0",
         "visible 204 1",
