@@ -140,7 +140,18 @@ HRESULT GetWithWinHttp(const char* pszURL, const char* pszProxy, const char* psz
 
     if (!WinHttpReceiveResponse(request.get(), nullptr)) return LoggedFailure("%s WinHttpReceiveResponse");
     ReadStatus(request.get(), pnStatus, pstrStatusText);
-    return ReadBody(request.get(), pAnswer);
+    HRESULT hr = ReadBody(request.get(), pAnswer);
+    // A connection that closes before the announced length is a cut answer, not a short one.
+    DWORD announced = 0, size = sizeof announced;
+    if (SUCCEEDED(hr) &&
+        WinHttpQueryHeaders(request.get(), WINHTTP_QUERY_CONTENT_LENGTH | WINHTTP_QUERY_FLAG_NUMBER,
+                            WINHTTP_HEADER_NAME_BY_INDEX, &announced, &size, WINHTTP_NO_HEADER_INDEX) &&
+        static_cast<DWORD>(pAnswer->body.GetLength()) < announced) {
+        RzUtilsLog(0x80, "%s the answer of %s ended after %d of %lu bytes", kName, logUrl.GetString(),
+                   pAnswer->body.GetLength(), static_cast<unsigned long>(announced));
+        hr = HRESULT_FROM_WIN32(ERROR_WINHTTP_INVALID_SERVER_RESPONSE);
+    }
+    return hr;
 }
 
 // The fallback: MSXML's request object, without the proxy arguments. When none can be created
@@ -183,11 +194,11 @@ HRESULT GetWithXmlHttp(const char* pszURL, HRESULT hrWinHttp, Answer* pAnswer, i
 }  // namespace
 
 HRESULT HTTPGetText(const char* pszURL, const char* pszProxy, const char* pszBypass, CStringA* pstrText, int* pnStatus,
-                    CStringA* pstrStatusText) {
+                    CStringA* pstrStatusText, HTTPGETFALLBACK fallback) {
     if (!pszURL || !pstrText) return E_POINTER;
     Answer answer;
     HRESULT hr = GetWithWinHttp(pszURL, pszProxy, pszBypass, &answer, pnStatus, pstrStatusText);
-    if (!answer.answered) {
+    if (!answer.answered && fallback == HTTPGET_XMLHTTP_FALLBACK) {
         RzUtilsLog(0x30000080, "%s falling back to IXMLHTTPRequest", kName);
         hr = GetWithXmlHttp(pszURL, hr, &answer, pnStatus, pstrStatusText);
     }

@@ -32,11 +32,21 @@ enum URLPROXYSOURCE {
 // text; else S_OK, or the HRESULT of the last step that failed (a proxy may still be returned).
 HRESULT FindURLProxy(const char* pszURL, CStringA* pstrProxy, CStringA* pstrBypass, int* pnSource = nullptr);
 
+// Whether HTTPGetText may fall back to MSXML's request object.
+enum HTTPGETFALLBACK {
+    HTTPGET_XMLHTTP_FALLBACK = 0,
+    // WinHTTP only: MSXML's request object goes through WinINet, which keeps the URL and the
+    // answer in the user's browser cache; requests that carry secrets never take that way.
+    HTTPGET_WINHTTP_ONLY = 1,
+};
+
 // GETs pszURL as text through the proxy list (none: WinHTTP's default access); when WinHTTP gets
-// no answer, through MSXML's request object without a proxy. A status other than 200 is no
-// failure here: the caller judges it with LogRequestResult. On failure pstrText is unchanged.
+// no answer, through MSXML's request object without a proxy (unless told not to). A status
+// other than 200 is no failure here: the caller judges it with LogRequestResult. On failure
+// pstrText is unchanged.
 HRESULT HTTPGetText(const char* pszURL, const char* pszProxy, const char* pszBypass, CStringA* pstrText,
-                    int* pnStatus = nullptr, CStringA* pstrStatusText = nullptr);
+                    int* pnStatus = nullptr, CStringA* pstrStatusText = nullptr,
+                    HTTPGETFALLBACK fallback = HTTPGET_XMLHTTP_FALLBACK);
 
 // Logs the result line of a request; true when hr succeeded and the status is 200. Callers set
 // the status to -1 before the request, so that one that never got a status is reported by hr.

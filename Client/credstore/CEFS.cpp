@@ -6,9 +6,11 @@
 
 #include "CallerPage.h"
 #include "CorvCliGuids.h"
+#include "CredentialListText.h"
 #include "DataKeyCipher.h"
 #include "IEFrame.h"
 #include "InstallationDataKey.h"
+#include "KWServerProxyThread.h"
 #include "LoggedUrl.h"
 #include "ProcessState.h"
 #include "RzUtils.h"
@@ -18,6 +20,7 @@
 #include "SiteDictionary.h"
 #include "SiteKeys.h"
 #include "SiteRecord.h"
+#include "UserLoginName.h"
 #include "WindowsVersion.h"
 
 namespace {
@@ -142,6 +145,12 @@ HRESULT CEFS::FinalConstruct() {
         return E_FAIL;
     }
     m_records.SetStoreChangeTick(m_session.StoreChangeTick());
+    // The proxy of the login server is looked up once per mapping, by the process that made it.
+    if (m_ssoOption == 'D' && m_session.CreatedHere() && m_session.View()->proxyState == 0) {
+        CStringA loginName;
+        RzUtilsGetUserLoginName(&loginName);
+        StartKWServerProxyThread(SessionMapping::NameFor(loginName));
+    }
     return S_OK;
 }
 
@@ -634,9 +643,22 @@ STDMETHODIMP CEFS::SSOGetSiteHandle(long lSessionHandle, BSTR bstrSiteKey, long*
         return S_OK;
     }
     ReportError(SSOERR_OK);
-    // The downloaded carrier list of option 'D' comes with the server-backed mode; until then no
-    // carrier is found there.
-    if (m_ssoOption != 'D') {
+    if (m_ssoOption == 'D') {
+        RefreshCarrierList();
+        RzUtilsLog(kLogSiteTrace, "%s find carrier in string: %s", "CEFS::SSOGetSiteHandle", key.GetString());
+        CStringA list = CarrierList();
+        CStringA values[kSiteFieldCount];
+        ScopedWipe wipeList(list), wipe0(values[0]), wipe1(values[1]), wipe2(values[2]), wipe3(values[3]);
+        if (FindCarrierInList(list.GetString(), list.GetLength(), key, &values[0], &values[1], &values[2],
+                              &values[3])) {
+            RzUtilsLog(kLogSiteTrace, "%s found carrier", "CEFS::SSOGetSiteHandle");
+            m_currentSite.SetCarrier(key, values, SessionHandle());
+            *plSiteHandle = m_currentSite.CarrierHandle();
+            PrivTouchSession();
+            return S_OK;
+        }
+        RzUtilsLog(kLogSiteTrace, "%s carrier '%s' not found", "CEFS::SSOGetSiteHandle", key.GetString());
+    } else {
         CComBSTR value;
         long status = kRecordNotFoundStatus;
         m_records.PrivLookupRecord(bstrSiteKey, &value, &status);
@@ -664,6 +686,7 @@ STDMETHODIMP CEFS::GetSiteValues(long lSessionHandle, BSTR bstrSiteKey, IDispatc
         ReportError(SSOERR_INVALID_SITE);
         return S_OK;
     }
+    if (m_ssoOption == 'D') RefreshCarrierList();
     auto isCurrent = [&] { return key == m_currentSite.SiteKey() && m_currentSite.IsCurrentIn(SessionHandle()); };
     if (!isCurrent()) {
         long siteHandle = 0;
@@ -689,11 +712,19 @@ STDMETHODIMP CEFS::GetSiteValues(long lSessionHandle, BSTR bstrSiteKey, IDispatc
 
 std::vector<CStringA> CEFS::GetSiteList(const CStringA& matchValue, long matchType) {
     std::vector<CStringA> sites;
-    // Option 'D' lists the downloaded carriers, which come with the server-backed mode.
+    const SiteKeyMatch match(matchValue, matchType);
+    if (m_ssoOption == 'D') {
+        RefreshCarrierList();
+        CStringA list = CarrierList();
+        ScopedWipe wipeList(list);
+        for (CStringA& key : CarrierKeysOfList(list)) {
+            if (IsUserSiteKey(key) && match.Matches(key)) sites.push_back(std::move(key));
+        }
+        return sites;
+    }
     if (m_ssoOption != 0 && m_ssoOption != 'A') return sites;
     std::vector<CStringA> keys;
     m_records.ListKeys(&keys);
-    const SiteKeyMatch match(matchValue, matchType);
     for (CStringA& key : keys) {
         if (IsUserSiteKey(key) && !IsLoginRecordKey(key) && match.Matches(key)) sites.push_back(std::move(key));
     }
@@ -756,26 +787,6 @@ STDMETHODIMP CEFS::SSOGetCurrentSite(BSTR* pbstrSiteKey) {
 }
 
 // ---- built with the login, session, site-credential, server-backed and conversion code ----
-
-STDMETHODIMP CEFS::UploadFile(long, BSTR, BSTR, BSTR, long, long*) {
-    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
-    return E_NOTIMPL;
-}
-
-STDMETHODIMP CEFS::GetWebAdminURL(BSTR*) {
-    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
-    return E_NOTIMPL;
-}
-
-STDMETHODIMP CEFS::Configure() {
-    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
-    return E_NOTIMPL;
-}
-
-STDMETHODIMP CEFS::QuickLink(BSTR) {
-    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
-    return E_NOTIMPL;
-}
 
 STDMETHODIMP CEFS::ConvertToESE() {
     if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;

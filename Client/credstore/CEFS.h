@@ -242,6 +242,26 @@ private:
     // The agent's SSOSessionTimeRemaining (agent mode).
     HRESULT AgentSessionTimeRemaining(long* seconds);
 
+    // ---- the server-backed mode, SSO option 'D' (CEFSServer.cpp) ----
+    // The login server's version for this request and whether it is reached over TLS. Asked
+    // once per mapping; a version that does not parse (or none) is not kept and counts as 0.
+    struct KWServerFacts {
+        ULONGLONG version;
+        bool secure;
+    };
+    KWServerFacts EnsureKWServerVersion();
+    // The server step of SSOLogin: the new session's handle, or 0 with the last error set
+    // (left SSOERR_OK when the server could not be asked).
+    long ServerLogin(BSTR bstrUserName, BSTR bstrPassword);
+    // Downloads the carrier list of the session's login into the mapping; a failure leaves the
+    // stored list as it was.
+    void DownloadCredentialsFromKWServer();
+    // Downloads the list when there is none or it is more than two minutes old.
+    void RefreshCarrierList();
+    // The session's carrier list, unprotected (wipe after use); empty when none was downloaded
+    // in this session.
+    CStringA CarrierList() const;
+
     // ---- site credentials ----
     // Run first by the four getters: S_OK; SSOERR_NOT_LOGGED_IN without an active session of that
     // handle; SSOERR_INVALID_VALUE for a site handle that is not this object's (for its SSO

@@ -18,6 +18,7 @@
 #include "MasterLoginRules.h"
 #include "PathUtils.h"
 #include "ProcessState.h"
+#include "ProtectedCarrierList.h"
 #include "ProtectedLoginText.h"
 #include "RzUtils.h"
 #include "SecretBstr.h"
@@ -222,6 +223,8 @@ STDMETHODIMP CEFS::SSOLogOut(long lSessionHandle) {
     if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
     if (EndSession(lSessionHandle)) {
         m_currentSite.Clear();
+        // The downloaded credentials go with the session.
+        ClearCarrierList(m_session.View());
     } else {
         RzUtilsLog(kLogProgress, "CEFS::SSOLogOut passed invalid session handle");
         ReportError(SSOERR_ACCESS_DENIED);
@@ -404,7 +407,9 @@ STDMETHODIMP CEFS::SSOLogin(BSTR bstrUserName, BSTR bstrPassword, long* plSessio
     long handle = 0;
     if (m_ssoOption == 0 || m_ssoOption == 'A')
         handle = LocalLogin(bstrUserName, bstrPassword);
-    else if (m_ssoOption != 'D')  // the server-backed login is not part of this build: no session
+    else if (m_ssoOption == 'D')
+        handle = ServerLogin(bstrUserName, bstrPassword);
+    else
         ReportError(SSOERR_BAD_LOGIN);
 
     if (handle == 0 && m_lastError != SSOERR_BAD_LOGIN)

@@ -3,7 +3,7 @@
 // system's same-logon memory protection, so that any process of the same logon session can read
 // it back and no key lives in the mapping. A field is read by unprotecting a copy of it.
 //
-// This file is the only caller of the memory protection functions.
+// This file and ProtectedCarrierList are the only callers of the memory protection functions.
 #pragma once
 
 #include <windows.h>

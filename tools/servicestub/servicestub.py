@@ -280,7 +280,7 @@ class StubState:
             entry["completed"] = completed
 
     def login_answer(self, query, carriers):
-        params = parse_raw_query(query)
+        params = parse_login_query(query)
         user, pwd = params.get("username"), params.get("pwd")
         with self.lock:
             account = self.accounts.get(user) if user is not None else None
@@ -310,14 +310,15 @@ class StubState:
             self.stopping.wait(ms / 1000.0)
 
 
-def parse_raw_query(query):
-    """name=value pairs of a query as the client sent them: the login server's clients put user
-    names and passwords in without escaping, so no decoding is done (the first value wins)."""
+def parse_login_query(query):
+    """name=value pairs of a login page's query (the first value wins), each percent-decoded with
+    "+" as a blank and read as cp1252, the code page the client's texts are in."""
     params = {}
     for part in (query or "").split("&"):
         name, _, value = part.partition("=")
         if name and name not in params:
-            params[name] = value
+            raw = urllib.parse.unquote_to_bytes(value.replace("+", " "))
+            params[name] = raw.decode("cp1252", "replace")
     return params
 
 
@@ -415,7 +416,7 @@ class StubHandler(BaseHTTPRequestHandler):
             a["status"] = a["status"] if a["status"] != 200 else 201
         else:
             text = self.server.state.login_answer(query, a["handler"] == "carriers")
-            a["body"] = text.encode("latin-1", "replace")
+            a["body"] = text.encode("cp1252", "replace")
             if not any(k.lower() == "content-type" for k, _ in a["headers"]):
                 a["headers"] = a["headers"] + [("Content-Type", "text/plain")]
         return a
@@ -557,8 +558,8 @@ class StubHandler(BaseHTTPRequestHandler):
                 recs = state.matching(params.get("path"), params.get("method"))
                 return self.reply_json({"requests": recs})
             if verb == "count":
-                return self.reply_text(str(len(state.matching(params.get("path"),
-                                                               params.get("method")))))
+                return self.reply_text(str(len(state.matching(params.get("path") or None,
+                                                               params.get("method") or None))))
             if verb == "counts":
                 counts = {}
                 for r in state.matching():

@@ -20,27 +20,14 @@ using corvtest::SavedRegistryValue;
 
 const bool g_log = corvtest::LogBesideProgram();
 
-const char kConnections[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings\\Connections";
-
-// The flags of the browser's connection settings.
-const DWORD kDirect = 0x1, kProxy = 0x2, kScript = 0x4;
+const char* const kConnections = corvtest::kConnectionsKey;
+const DWORD kDirect = corvtest::kConnectDirect, kProxy = corvtest::kConnectProxy, kScript = corvtest::kConnectScript;
 
 class FindProxy : public corvtest::StubTest {
 protected:
-    // The browser's settings as Windows stores them: a version, a change counter, the flags,
-    // then the proxy, the bypass list and the script URL, each as a length and its characters.
     void SetBrowserSettings(DWORD flags, const std::string& proxy, const std::string& bypass,
                             const std::string& script) {
-        std::string blob;
-        auto put = [&blob](DWORD v) { blob.append(reinterpret_cast<const char*>(&v), sizeof v); };
-        put(0x46);
-        put(1);
-        put(flags);
-        for (const std::string* s : {&proxy, &bypass, &script}) {
-            put(static_cast<DWORD>(s->size()));
-            blob += *s;
-        }
-        blob.append(32, '\0');
+        const std::string blob = corvtest::BrowserConnectionSettings(flags, proxy, bypass, script);
         ASSERT_TRUE(m_browser.Set(REG_BINARY, blob.data(), static_cast<DWORD>(blob.size())));
     }
     void SetWinHttpDefault(const wchar_t* proxy, const wchar_t* bypass) {

@@ -1,5 +1,8 @@
 // GET as text against the service stand-in, over HTTP and HTTPS, directly, through a loopback
 // proxy, and falling back to MSXML's request object when WinHTTP cannot connect.
+#include <windows.h>
+#include <winhttp.h>
+
 #include "HttpHelpers.h"
 
 #include <gtest/gtest.h>
@@ -101,6 +104,26 @@ TEST_P(HttpGetText, DeadProxyFallsBackToTheRequestObject) {
     EXPECT_EQ(Last("/fallback", "proxied"), "0");
     EXPECT_EQ(Last("/fallback", "query"), "a=1");
     EXPECT_NE(Last("/fallback", "header:User-Agent").find("Mozilla/4.0"), std::string::npos);
+}
+
+TEST_P(HttpGetText, AnAnswerCutShortFailsAndNeedsNoFallback) {
+    StubAnswer answer;
+    answer.body = "ZEPLOGINSUCCEEDED";
+    answer.contentLength = 400;
+    ASSERT_TRUE(stub.SetAnswer("/cut", answer));
+    const HRESULT hr = Get(Url("/cut"));
+    EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_WINHTTP_INVALID_SERVER_RESPONSE), hr) << std::hex << hr;
+    EXPECT_STREQ(text, "before");
+    EXPECT_EQ(stub.Count("/cut"), 1);
+
+    // Without the fallback, a server that does not answer is the WinHTTP failure.
+    ASSERT_TRUE(SetBody("/nofallback", "from MSXML"));
+    const std::string deadProxy = "127.0.0.1:" + std::to_string(corvtest::DeadLoopbackPort());
+    text = "before";
+    EXPECT_TRUE(FAILED(HTTPGetText(Url("/nofallback").c_str(), deadProxy.c_str(), "", &text, nullptr, nullptr,
+                                   HTTPGET_WINHTTP_ONLY)));
+    EXPECT_STREQ(text, "before");
+    EXPECT_EQ(stub.Count("/nofallback"), 0);
 }
 
 TEST_P(HttpGetText, NoOneAnswers) {

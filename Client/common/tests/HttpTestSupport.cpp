@@ -96,4 +96,19 @@ std::string PatternBytes(size_t n) {
     return bytes;
 }
 
+std::string BrowserConnectionSettings(DWORD flags, const std::string& proxy, const std::string& bypass,
+                                      const std::string& script) {
+    std::string blob;
+    auto put = [&blob](DWORD v) { blob.append(reinterpret_cast<const char*>(&v), sizeof v); };
+    put(0x46);
+    put(1);
+    put(flags);
+    for (const std::string* s : {&proxy, &bypass, &script}) {
+        put(static_cast<DWORD>(s->size()));
+        blob += *s;
+    }
+    blob.append(32, '\0');
+    return blob;
+}
+
 }  // namespace corvtest

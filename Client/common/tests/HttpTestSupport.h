@@ -29,6 +29,17 @@ private:
     std::vector<BYTE> m_data;
 };
 
+// Where Windows keeps the browser's connection settings, which WinHTTP reads as the user's proxy
+// configuration (value "DefaultConnectionSettings" under HKEY_CURRENT_USER).
+const char kConnectionsKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings\\Connections";
+// Its flags: direct, a named proxy, a configuration script.
+const DWORD kConnectDirect = 0x1, kConnectProxy = 0x2, kConnectScript = 0x4;
+
+// The value as Windows stores it: a version, a change counter, the flags, then the proxy, the
+// bypass list and the script URL, each as a length and its characters.
+std::string BrowserConnectionSettings(DWORD flags, const std::string& proxy, const std::string& bypass,
+                                      const std::string& script);
+
 // A port on 127.0.0.1 that nothing listens on (bound once, then released).
 int DeadLoopbackPort();
 

@@ -9,6 +9,7 @@
 //   lockout USER WRONG RIGHT RESULT         five wrong logins, then the right one until the lockout
 //                                           ends: errors, locked (the right login's error at once),
 //                                           waited (ms until it worked), handle
+//   hold READY                              makes the object, signals READY, then waits until killed
 //   writemaster USER PASSWORD OTHERUSER OTHERPASSWORD READY
 //                                           logs in, signals READY, then changes the master login
 //                                           to the other one and back, until killed
@@ -96,6 +97,12 @@ int Run(int argc, char** argv) {
         result.Put("handle", handle);
         result.Put("error", static_cast<long long>(static_cast<unsigned long>(error)));
         return 0;
+    }
+    if (verb == "hold" && argc == 3) {
+        HANDLE ready = OpenEventA(EVENT_MODIFY_STATE, FALSE, argv[2]);
+        if (!ready) return 3;
+        SetEvent(ready);
+        Sleep(INFINITE);
     }
     if (verb == "writemaster" && argc == 7) {
         HANDLE ready = OpenEventA(EVENT_MODIFY_STATE, FALSE, argv[6]);

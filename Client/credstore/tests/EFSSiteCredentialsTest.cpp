@@ -10,6 +10,7 @@
 #include "EFSTestSupport.h"
 #include "RzUtils.h"
 #include "ScriptedDictionary.h"
+#include "SystemDictionary.h"
 #include "SessionSharedMemory.h"
 #include "SiteRecord.h"
 #include "scrrun.h"
@@ -78,33 +79,11 @@ protected:
         CComVariant staleKey(L"left from before");
         dictionary->put_Item(&staleKey, &stale);
         EXPECT_EQ(S_OK, efs->GetSites(session, dictionary, static_cast<SSOMATCHTYPE>(matchType), CComBSTR(matchValue)));
-        std::vector<std::string> keys;
-        long count = 0;
-        dictionary->get_Count(&count);
-        for (long i = 0; i < count; ++i) {
-            CComVariant item(i), value;
-            if (dictionary->get_Item(&item, &value) != S_OK || value.vt != VT_BSTR) {
-                keys.push_back("(no item " + std::to_string(i) + ")");
-                continue;
-            }
-            keys.push_back(Narrow(value.bstrVal));
-        }
-        return keys;
+        return efstest::Items(dictionary);
     }
 
-    static CComPtr<IDictionary> NewDictionary() {
-        CLSID clsid = {};
-        EXPECT_EQ(S_OK, CLSIDFromProgID(L"Scripting.Dictionary", &clsid));
-        CComPtr<IDictionary> dictionary;
-        EXPECT_EQ(S_OK, CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, __uuidof(IDictionary),
-                                         reinterpret_cast<void**>(&dictionary)));
-        return dictionary;
-    }
-    static std::string Item(IDictionary* dictionary, const CComVariant& key) {
-        CComVariant k(key), value;
-        if (dictionary->get_Item(&k, &value) != S_OK || value.vt != VT_BSTR) return "(none)";
-        return Narrow(value.bstrVal);
-    }
+    static CComPtr<IDictionary> NewDictionary() { return efstest::NewDictionary(); }
+    static std::string Item(IDictionary* dictionary, const CComVariant& key) { return efstest::Item(dictionary, key); }
 
     long session = 0;
 };

@@ -134,6 +134,9 @@ bool ServiceStubClient::SetAnswer(const std::string& path, const StubAnswer& a,
          "&chunk_delay_ms=" + std::to_string(a.chunkDelayMs);
     q += a.chunked ? "&chunked=1" : "";
     q += a.drop ? "&drop=1" : "";
+    if (a.contentLength >= 0) {
+        q += "&content_length=" + std::to_string(a.contentLength);
+    }
     if (!a.method.empty()) {
         q += "&method=" + UrlEncode(a.method);
     }

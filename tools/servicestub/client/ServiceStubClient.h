@@ -23,6 +23,7 @@ struct StubAnswer {
     int chunkDelayMs = 0;  // pause between slices
     bool chunked = false;  // Transfer-Encoding: chunked
     bool drop = false;     // close the connection without answering
+    int contentLength = -1;  // announced whatever the body is (a shorter body: a truncated answer)
     std::string method;                // answer only this method; empty: any
     std::optional<std::string> query;  // answer only this exact query (without "?")
 };

@@ -124,7 +124,15 @@ class EndpointTests(StubCase):
         self.stub.add_account("amy", "s3cret", role="Admin", carriers="<SSODB><A/></SSODB>",
                               refusal="SSOERR_TOO_MANY_FAILED_LOGINS")
         self.stub.add_account("bob", "pw")
+        self.stub.add_account("cé d", "p&w=d+%#é ", carriers="ZEPLOGINSUCCEEDED}:CARRIER: é")
         cases = [
+            # percent-decoded, "+" a blank, read as cp1252
+            ("/CVLMWeb/CVLMLogin.aspx?username=c%E9+d&pwd=p%26w%3Dd%2B%25%23%E9%20", b"ZEPLOGINSUCCEEDED:User"),
+            ("/CVLMWeb/CVLMLogin.aspx?username=c%E9%20d&pwd=p%26w%3Dd%2B%25%23%E9+", b"ZEPLOGINSUCCEEDED:User"),
+            ("/CVLMWeb/CVLMLogin.aspx?username=c%E9+d&pwd=p%26w%3Dd%2B%25%23%C3%A9%20", b"LOGIN FAILED"),
+            ("/CVLMWeb/CVLMLogin.aspx?username=c%E9+d&pwd=p&w=d", b"LOGIN FAILED"),
+            ("/CVLMWeb/CVLMGetCarrierLogin.aspx?username=c%E9+d&pwd=p%26w%3Dd%2B%25%23%E9%20",
+             b"ZEPLOGINSUCCEEDED}:CARRIER: \xe9"),
             ("/CVLMWeb/CVLMLogin.aspx?username=amy&pwd=s3cret&clientversion=1.2",
              b"ZEPLOGINSUCCEEDED:Admin"),
             ("/CVLM/CVLMLogin.aspx?username=amy&pwd=s3cret", b"ZEPLOGINSUCCEEDED:Admin"),
