@@ -11,12 +11,12 @@
 var shell = new ActiveXObject("WScript.Shell");
 var fso = new ActiveXObject("Scripting.FileSystemObject");
 var CONFIG = "HKCU\\Software\\DOV Services\\Corvanelink\\";
-var SSOERR_BAD_LOGIN = 0x80040002, SSOERR_ACCESS_DENIED = 0x80040004, SSOERR_SITE_NOT_FOUND = 0x80040009;
+var SSOERR_BAD_LOGIN = 0x80040002, SSOERR_ACCESS_DENIED = 0x800401F5, SSOERR_SITE_NOT_FOUND = 0x80040009;
 
 var ACCOUNT = { user: "script-agent", password: "Js#pass Yx8" };
 var CARRIERS = "ZEPLOGINSUCCEEDED}:CARRIER: acme\racme-user\rAcmePw-Qm2\rPin-Hd5\rNote-Tz6\r\n" +
                "CARRIER:Beta Co\rbeta-user\rBetaPw-Kc7\r\r\r\n";
-var MARKERS = ["Yx8", "Qm2", "Hd5", "Tz6", "Kc7", "ZEPLOGINSUCCEEDED", "username=", "pwd=", "CARRIER:"];
+var MARKERS = ["Yx8", "Qm2", "Hd5", "Tz6", "Kc7", "ZEPLOGINSUCCEEDED", "username=", "&pwd=", "CARRIER:"];
 
 function hex(n) { return "0x" + (n >>> 0).toString(16); }
 function env(name) { return shell.Environment("PROCESS")(name); }

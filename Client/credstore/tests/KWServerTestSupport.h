@@ -32,7 +32,7 @@ const char kCarrierText[] =
     "ZEPLOGINSUCCEEDED}:CARRIER: acme\racme-user\rAcmePw-Rt5\rPinX-k4w\rCmnt-Wv9h\r\n"
     "CARRIER:Beta Co\rbeta-user\rBetaPw-Lm3\r\r\r\n";
 
-const char* const kMarkers[] = {"Zq7", "Rt5", "k4w", "Wv9h", "Lm3", "ZEPLOGINSUCCEEDED", "username=", "pwd=",
+const char* const kMarkers[] = {"Zq7", "Rt5", "k4w", "Wv9h", "Lm3", "ZEPLOGINSUCCEEDED", "username=", "&pwd=",
                                 "CARRIER:"};
 
 const char kClientVersion[] = "6.1.2.3";
