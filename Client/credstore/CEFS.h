@@ -127,7 +127,12 @@ public:
     STDMETHOD(LastErrorCode)(long* pErrorCode) override;
 
     // The class's own virtual methods, after those of IEFS.
-    // The XML import of credential records (built with the store's export and import).
+    // The XML import of credential records: every //SSOEntry with a non-empty Carrier. Without a
+    // carrier list (options empty and 'A') the sites are written into the store in one batch;
+    // with one (the server-backed mode) a record "Carrier\rName\rPwd\rPIN\rCmnt\r\n" per entry
+    // is appended to it. S_OK; S_FALSE for a text that does not parse (its parse error in
+    // *errorText) or for entries left out (their keys, never their values, in *errorText);
+    // E_INVALIDARG for an empty text; E_ACCESSDENIED (SSOERR_NOT_LOGGED_IN) without a session.
     virtual HRESULT ImportSSODB(BSTR xmlText, BSTR* errorText, CStringA* carrierList);
     // Writes again every record that the store's index cannot find by its own key.
     virtual HRESULT RepairRecordIndex();
@@ -256,6 +261,15 @@ private:
     std::vector<CStringA> GetSiteList(const CStringA& matchValue, long matchType);
     // The four getters.
     HRESULT GetSiteField(SiteField field, long sessionHandle, long siteHandle, BSTR* text);
+
+    // ---- XML export and import (CEFSExport.cpp) ----
+    // Resume, then: options empty and 'A' with an active session. Otherwise E_ACCESSDENIED with
+    // SSOERR_NOT_LOGGED_IN reported.
+    HRESULT CheckExportAccess();
+    // The export document of the store's sites, UTF-8. S_FALSE when records were left out (they
+    // cannot be deciphered or hold characters that XML cannot carry); a failing HRESULT, with the
+    // last error set and an empty text, when the store or the session's login cannot be read.
+    HRESULT ExportSSODBText(CStringA* utf8Text);
 
     bool m_agentMode = false;
     CComPtr<IUnknown> m_agent;
