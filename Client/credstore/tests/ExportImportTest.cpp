@@ -279,6 +279,25 @@ TEST_F(ExportImport, ImportRules) {
     ExpectSite(Site{L"Same", L"", L"two", L"", L""});
 }
 
+// A store that cannot be written keeps none of the sites; the error text names every key and no
+// value.
+TEST_F(ExportImport, ImportIntoALockedStoreWritesNothing) {
+    HANDLE lock = CreateFileA(m_store.path(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, lock);
+    std::string error;
+    const HRESULT hr = ImportText(L"<SSODB><SSOEntry><Carrier>First</Carrier><Pwd>secret-one</Pwd></SSOEntry>"
+                                  L"<SSOEntry><Carrier>Second</Carrier><Pwd>secret-two</Pwd></SSOEntry></SSODB>",
+                                  &error);
+    CloseHandle(lock);
+    EXPECT_EQ(S_FALSE, hr);
+    EXPECT_EQ(static_cast<unsigned long>(SSOERR_DB_ERROR), LastError(efs));
+    EXPECT_NE(std::string::npos, error.find("First")) << error;
+    EXPECT_NE(std::string::npos, error.find("Second")) << error;
+    EXPECT_EQ(std::string::npos, error.find("secret")) << error;
+    EXPECT_FALSE(Stored(L"First"));
+    EXPECT_FALSE(Stored(L"Second"));
+}
+
 // A text that does not parse, or declares a document type (here one that names an entity and a
 // DTD at the service stand-in), stores nothing and asks nothing of the server.
 TEST_F(ExportImport, ImportRefusesBadDocuments) {
