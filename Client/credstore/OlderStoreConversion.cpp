@@ -10,6 +10,9 @@
 namespace {
 
 const CorvLogLevel kLogFailure = 0x00000001;
+// Each record's key: an error-level line is flushed at once, which would cost more than the
+// conversion itself; the outcome is logged at error level.
+const CorvLogLevel kLogProgress = 0x20000001;
 
 const char kPreconvertName[] = "KelSSO.PRECONVERT";
 
@@ -98,6 +101,8 @@ HRESULT CredentialRecords::ConvertOlderStore(CWmxLibrary& library, const CString
     bool converted = m_store->Refresh(true) == 0 && !m_store->LastRefreshFailed() && m_store->BeginBatch();
     size_t stored = 0;
     if (converted) {
+        // Keys already in the database: none in a new one, so its index need not be asked.
+        const bool hadRecords = !created && m_store->CachedRecordCount() > 0;
         std::set<std::string> seen;
         std::string bytes;
         for (bool more = library.GetFirst(handle, &bytes); more; more = library.GetNext(handle, &bytes)) {
@@ -105,7 +110,7 @@ HRESULT CredentialRecords::ConvertOlderStore(CWmxLibrary& library, const CString
             m_currentKey.Empty();
             ParseNarrowRecordBuffer(record, nullptr);
             const CStringA key = TrimRecordKey(m_currentKey);
-            RzUtilsLog(kLogFailure, "CEFS::DBTOESE: currkey %s", key.GetString());
+            RzUtilsLog(kLogProgress, "CEFS::DBTOESE: currkey %s", key.GetString());
             if (key.IsEmpty()) continue;
             CComBSTR buffer;
             buffer.Attach(record.AllocSysString());
@@ -115,7 +120,8 @@ HRESULT CredentialRecords::ConvertOlderStore(CWmxLibrary& library, const CString
             else if (!buffer.m_str || key.GetLength() > kMaxStoredKeyLength ||
                      static_cast<int>(buffer.Length()) > kMaxRecordBufferLength)
                 refused = "is too long for the database";
-            else if (!seen.insert(std::string(NormalizedRecordKey(key).GetString())).second || m_store->RecordExists(key))
+            else if (!seen.insert(std::string(NormalizedRecordKey(key).GetString())).second ||
+                     (hadRecords && m_store->RecordExists(key)))
                 refused = "has the key of a record already stored";
             if (refused) {
                 RzUtilsLog(kLogFailure, "CEFS::DBTOESE: the record of %s %s; it stays in %s only", key.GetString(),
