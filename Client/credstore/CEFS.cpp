@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "CallerPage.h"
+#include "CWmxLibrary.h"
 #include "CorvCliGuids.h"
 #include "DataKeyCipher.h"
 #include "IEFrame.h"
@@ -94,6 +95,7 @@ CEFS::CEFS() {
     if (process.instances == 0) {
         process.store.reset(new CMSESE());
         process.store->LoadEseLibrary();
+        process.store->SetOlderFormatProbe(HoldsOlderStore);
         process.failedLoginLockoutSeconds = RzUtilsGetFailedLoginLockoutSeconds();
         process.inactiveDaysLockout = RzUtilsGetInactiveDaysLockout();
     }
@@ -777,11 +779,5 @@ STDMETHODIMP CEFS::QuickLink(BSTR) {
     return E_NOTIMPL;
 }
 
-STDMETHODIMP CEFS::ConvertToESE() {
-    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
-    return E_NOTIMPL;
-}
-
-STDMETHODIMP CEFS::DBTOESE() { return E_NOTIMPL; }
 
 OBJECT_ENTRY_AUTO(CLSID_EFS, CEFS)

@@ -161,6 +161,9 @@ public:
     int OpenSSODB();
     // The number of records (the caller holds the store open); empties the current key.
     int CountRecords();
+    // The older store's conversion reads the object's database path (the default one when the
+    // object has none): the store keeps it as its conversion path.
+    void PrepareConversionPath();
 
     // Records the code as the last error; a code other than 0 also takes its message from the
     // string table into the last error text and publishes the thread's COM error object.
@@ -244,6 +247,9 @@ private:
     // The current site's record, when it was re-enciphered, goes to *currentSiteRecord.
     bool ChangeMasterLogin(const CStringA& oldPassword, const CStringA& userName, const CStringA& password,
                            const CStringA& currentSiteKey, CStringA* currentSiteRecord);
+    // ConvertToESE's work: converts an older store found at the database path and opens the
+    // store again (CEFSConversion.cpp).
+    void ConvertOlderStore();
     // The agent's SSOSessionTimeRemaining (agent mode).
     HRESULT AgentSessionTimeRemaining(long* seconds);
 
@@ -274,6 +280,8 @@ private:
     bool m_agentMode = false;
     CComPtr<IUnknown> m_agent;
     CStringA m_databasePath;
+    // The handle of the older file that the last DBTOESE opened.
+    long m_olderStoreHandle = 0;
     DesKeySchedule m_k1 = {};
     DesKeySchedule m_k2 = {};
     SessionMapping m_session;
