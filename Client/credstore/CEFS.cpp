@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "CallerPage.h"
+#include "CWmxLibrary.h"
 #include "CorvCliGuids.h"
 #include "CredentialListText.h"
 #include "DataKeyCipher.h"
@@ -97,6 +98,7 @@ CEFS::CEFS() {
     if (process.instances == 0) {
         process.store.reset(new CMSESE());
         process.store->LoadEseLibrary();
+        process.store->SetOlderFormatProbe(HoldsOlderStore);
         process.failedLoginLockoutSeconds = RzUtilsGetFailedLoginLockoutSeconds();
         process.inactiveDaysLockout = RzUtilsGetInactiveDaysLockout();
     }
@@ -785,22 +787,5 @@ STDMETHODIMP CEFS::SSOGetCurrentSite(BSTR* pbstrSiteKey) {
     if (!pbstrSiteKey) return E_POINTER;
     return ReturnText(m_records.CurrentKey(), pbstrSiteKey);
 }
-
-// ---- built with the login, session, site-credential, server-backed and conversion code ----
-
-STDMETHODIMP CEFS::ConvertToESE() {
-    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
-    return E_NOTIMPL;
-}
-
-HRESULT CEFS::ImportSSODB(BSTR, BSTR*, CStringA*) { return E_NOTIMPL; }
-
-STDMETHODIMP CEFS::PrivExportSSODBToFile(BSTR) { return E_NOTIMPL; }
-
-STDMETHODIMP CEFS::PrivImportSSODBFromFile(BSTR, BSTR*) { return E_NOTIMPL; }
-
-STDMETHODIMP CEFS::PrivExportSSODBText(BSTR*) { return E_NOTIMPL; }
-
-STDMETHODIMP CEFS::DBTOESE() { return E_NOTIMPL; }
 
 OBJECT_ENTRY_AUTO(CLSID_EFS, CEFS)

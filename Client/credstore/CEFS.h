@@ -127,7 +127,12 @@ public:
     STDMETHOD(LastErrorCode)(long* pErrorCode) override;
 
     // The class's own virtual methods, after those of IEFS.
-    // The XML import of credential records (built with the store's export and import).
+    // The XML import of credential records: every //SSOEntry with a non-empty Carrier. Without a
+    // carrier list (options empty and 'A') the sites are written into the store in one batch;
+    // with one (the server-backed mode) a record "Carrier\rName\rPwd\rPIN\rCmnt\r\n" per entry
+    // is appended to it. S_OK; S_FALSE for a text that does not parse (its parse error in
+    // *errorText) or for entries left out (their keys, never their values, in *errorText);
+    // E_INVALIDARG for an empty text; E_ACCESSDENIED (SSOERR_NOT_LOGGED_IN) without a session.
     virtual HRESULT ImportSSODB(BSTR xmlText, BSTR* errorText, CStringA* carrierList);
     // Writes again every record that the store's index cannot find by its own key.
     virtual HRESULT RepairRecordIndex();
@@ -156,6 +161,9 @@ public:
     int OpenSSODB();
     // The number of records (the caller holds the store open); empties the current key.
     int CountRecords();
+    // The older store's conversion reads the object's database path (the default one when the
+    // object has none): the store keeps it as its conversion path.
+    void PrepareConversionPath();
 
     // Records the code as the last error; a code other than 0 also takes its message from the
     // string table into the last error text and publishes the thread's COM error object.
@@ -239,6 +247,9 @@ private:
     // The current site's record, when it was re-enciphered, goes to *currentSiteRecord.
     bool ChangeMasterLogin(const CStringA& oldPassword, const CStringA& userName, const CStringA& password,
                            const CStringA& currentSiteKey, CStringA* currentSiteRecord);
+    // ConvertToESE's work: converts an older store found at the database path and opens the
+    // store again (CEFSConversion.cpp).
+    void ConvertOlderStore();
     // The agent's SSOSessionTimeRemaining (agent mode).
     HRESULT AgentSessionTimeRemaining(long* seconds);
 
@@ -277,9 +288,20 @@ private:
     // The four getters.
     HRESULT GetSiteField(SiteField field, long sessionHandle, long siteHandle, BSTR* text);
 
+    // ---- XML export and import (CEFSExport.cpp) ----
+    // Resume, then: options empty and 'A' with an active session. Otherwise E_ACCESSDENIED with
+    // SSOERR_NOT_LOGGED_IN reported.
+    HRESULT CheckExportAccess();
+    // The export document of the store's sites, UTF-8. S_FALSE when records were left out (they
+    // cannot be deciphered or hold characters that XML cannot carry); a failing HRESULT, with the
+    // last error set and an empty text, when the store or the session's login cannot be read.
+    HRESULT ExportSSODBText(CStringA* utf8Text);
+
     bool m_agentMode = false;
     CComPtr<IUnknown> m_agent;
     CStringA m_databasePath;
+    // The handle of the older file that the last DBTOESE opened.
+    long m_olderStoreHandle = 0;
     DesKeySchedule m_k1 = {};
     DesKeySchedule m_k2 = {};
     SessionMapping m_session;

@@ -598,7 +598,12 @@ bool CEFS::ChangeMasterLogin(const CStringA& oldPassword, const CStringA& userNa
 
 // ---- the records of the login ----
 
-StoreCondition CEFS::OpenStore() { return m_records.OpenStore(m_ssoOption, &m_databasePath); }
+StoreCondition CEFS::OpenStore() {
+    StoreCondition condition = m_records.OpenStore(m_ssoOption, &m_databasePath);
+    if (condition != StoreCondition::OlderFormat) return condition;
+    ConvertOlderStore();
+    return m_records.OpenStore(m_ssoOption, &m_databasePath);
+}
 
 bool CEFS::HasMasterRecord() { return m_records.LookupValue(kMasterRecordKey, nullptr) == LookupResult::Found; }
 

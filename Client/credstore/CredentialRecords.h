@@ -42,6 +42,8 @@
 #include "CMSESE.h"
 #include "RecordBuffer.h"
 
+class CWmxLibrary;
+
 // What opening the store for the credential manager found.
 enum class StoreCondition {
     Usable,       // opened (a missing file was created)
@@ -130,6 +132,20 @@ public:
     // The trimmed key of every record in the store's key order; false (and no keys) when the store
     // cannot be read. The current key stays as it was.
     bool ListKeys(std::vector<CStringA>* keys);
+
+    // The conversion of the older store (OlderStoreConversion.cpp).
+    // CMSESE::Refresh on the object's tick: 0, or 2 for a file of the older format.
+    int RefreshStore(bool createIfMissing);
+    // An older store's record (8-bit text): its value into *value and its key part, without the
+    // trailing spaces, into the current key. Status 0, or kRecordNotFoundStatus for no record.
+    long ParseNarrowRecordBuffer(const CStringA& record, CComBSTR* value);
+    // Converts the older store at the conversion path into the database: under the database lock
+    // throughout, the file is checked in place, renamed to "KelSSO.PRECONVERT" in its folder and
+    // read into the database in one batch (all of its records or none). The handle of the moved
+    // file goes to *olderStoreHandle. S_OK when converted, and when the file is no older store or
+    // is missing (nothing touched); E_ACCESSDENIED when it cannot be converted: the older file
+    // then keeps (or gets back) its own name.
+    HRESULT ConvertOlderStore(CWmxLibrary& library, const CStringA& conversionPath, long* olderStoreHandle);
 
 private:
     void PointAtTick();

@@ -1,0 +1,346 @@
+// The older store's library loader and conversion, with the credential manager made by class id in
+// a process of its own per case (the installation folder is read once per process) on the
+// profile's own store, which each test puts aside: where WMX.DLL is loaded from and where not, its
+// result texts, DBTOESE on older, database, missing, damaged and locked files and in the SSO options,
+// and conversions killed at random moments.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "CWmxLibrary.h"
+#include "EFSTestSupport.h"
+#include "OlderStoreFixture.h"
+#include "PathUtils.h"
+#include "StoreTestSupport.h"
+
+namespace {
+
+const bool kLogsToScratchFile = storetest::LogToScratchFile();
+
+const char kChildFolder[] = "conversion_child";
+const char kChildName[] = "conversion_test_child.exe";
+
+typedef std::map<std::string, std::string> Answers;
+
+std::string ChildPath() { return corvtest::ProgramBeside(kChildFolder) + "\\" + kChildName; }
+
+// A started child that is ended when it goes out of scope.
+class ChildProcess {
+public:
+    ChildProcess(const std::string& exe, const std::string& arguments, const std::string& folder = std::string()) {
+        std::string command = storetest::Quoted(exe) + " " + arguments;
+        STARTUPINFOA startup = {};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION info = {};
+        if (CreateProcessA(exe.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr,
+                           folder.empty() ? nullptr : folder.c_str(), &startup, &info)) {
+            CloseHandle(info.hThread);
+            m_process = info.hProcess;
+        }
+    }
+    ~ChildProcess() {
+        if (!m_process) return;
+        Kill();
+        CloseHandle(m_process);
+    }
+    bool started() const { return m_process != nullptr; }
+    void Kill() {
+        if (WaitForSingleObject(m_process, 0) == WAIT_TIMEOUT) TerminateProcess(m_process, 99);
+        WaitForSingleObject(m_process, 30000);
+    }
+    long Wait() {
+        if (WaitForSingleObject(m_process, 120000) != WAIT_OBJECT_0) return -1;
+        DWORD code = 0;
+        GetExitCodeProcess(m_process, &code);
+        return static_cast<long>(code);
+    }
+    bool WaitFor(const storetest::Event& event) {
+        HANDLE both[2] = {event.handle(), m_process};
+        return WaitForMultipleObjects(2, both, FALSE, 120000) == WAIT_OBJECT_0;
+    }
+
+private:
+    HANDLE m_process = nullptr;
+};
+
+Answers RunChild(const std::string& verb, const std::string& exe = ChildPath(), const std::string& folder = std::string()) {
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    const std::string path = std::string(temp) + corvtest::UniqueName("conversion-child") + ".txt";
+    logintest::ResultFile answers(path);
+    ChildProcess child(exe, verb + " " + storetest::Quoted(path), folder);
+    EXPECT_TRUE(child.started()) << exe;
+    EXPECT_EQ(0, child.Wait()) << verb;
+    Answers read = answers.Read();
+    DeleteFileA(path.c_str());
+    return read;
+}
+
+bool Copy(const std::string& from, const std::string& to) { return CopyFileA(from.c_str(), to.c_str(), FALSE) != FALSE; }
+
+storetest::Contents Sorted(storetest::Contents contents) {
+    std::sort(contents.begin(), contents.end());
+    return contents;
+}
+
+std::string Lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// ---- where the library is loaded from ----
+
+class WmxLoad : public corvtest::ConfigTest {};
+
+TEST_F(WmxLoad, FromTheInstallationAndProgramFoldersOnly) {
+    enum class Place { Installation, Program, Current };
+    struct {
+        const char* what;
+        const char* library;  // beside this test, copied as WMX.DLL; none: no library anywhere
+        Place place;
+        int loaded;  // with all 40 entries
+        int module;
+    } cases[] = {
+        {"the installation folder", "WMX.DLL", Place::Installation, 1, 1},
+        {"the program's folder", "WMX.DLL", Place::Program, 1, 1},
+        {"only the current folder", "WMX.DLL", Place::Current, 0, 0},
+        {"no library", nullptr, Place::Installation, 0, 0},
+        {"a library lacking an entry", "wmx_lacking_version.dll", Place::Installation, 0, 1},
+        {"a library lacking wmx_udt", "wmx_lacking_udt.dll", Place::Installation, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        storetest::ScratchFolder installation, elsewhere;
+        // The launch command names the installation folder in every case; it holds the library
+        // only in the installation cases.
+        user.SetString("ZEPLaunchCMD", installation.File("RzLaunch.exe"));
+        const std::string folder = c.place == Place::Installation ? installation.File("") : elsewhere.File("");
+        if (c.library) {
+            ASSERT_TRUE(Copy(corvtest::ProgramBeside(c.library), folder + "WMX.DLL"));
+        }
+        std::string exe = ChildPath();
+        if (c.place == Place::Program) {
+            exe = elsewhere.File(kChildName);
+            ASSERT_TRUE(Copy(ChildPath(), exe));
+            ASSERT_TRUE(Copy(corvtest::ProgramBeside(kChildFolder) + "\\esent.dll", elsewhere.File("esent.dll")));
+        }
+        Answers answers = RunChild("load", exe, c.place == Place::Current ? elsewhere.File("") : std::string());
+        EXPECT_EQ(std::to_string(c.loaded), answers["loaded"]);
+        EXPECT_EQ(std::to_string(c.module), answers["module"]);
+        if (c.loaded) {
+            EXPECT_EQ(std::to_string(WMX_LIBRARY_VERSION), answers["version"]);
+            EXPECT_EQ("7", answers["build"]);
+            EXPECT_EQ(Lower(folder + "WMX.DLL"), Lower(answers["path"]));
+        }
+    }
+}
+
+TEST(WmxResultText, NamesEachCodeOfTheTableAndNoOther) {
+    struct {
+        long code;
+        const char* text;
+    } cases[] = {
+        {0, "Successful"},           {1, "Not a Holvar file"},      {7, "File corrupt"},
+        {15, "Inconsistent key segment definitions"},             {33, "Max files open"},
+        {46, "Access to file denied"}, {99, "Time-out"},            {18000, "Holvar DLL not loaded"},
+        {18001, "Operation canceled"}, {16, "Unknown result code"}, {-7, "Unknown result code"},
+        {18002, "Unknown result code"},
+    };
+    for (const auto& c : cases) EXPECT_STREQ(c.text, CWmxLibrary::ResultText(c.code)) << c.code;
+}
+
+// ---- the conversion ----
+
+// The profile's store and its PRECONVERT put aside, an installation folder with the library named
+// by the launch command, SSO option 'A'.
+class Conversion : public efstest::EFSTest {
+protected:
+    void SetUp() override {
+        const std::string folder = Preconvert().substr(0, Preconvert().rfind('\\'));
+        RzUtilsCreateDirectoryPath(folder.c_str());
+        m_preconvertAside = MoveFileExA(Preconvert().c_str(), (Preconvert() + ".aside").c_str(),
+                                        MOVEFILE_REPLACE_EXISTING) != FALSE;
+        ASSERT_TRUE(Copy(corvtest::ProgramBeside("WMX.DLL"), m_installation.File("WMX.DLL")));
+        user.SetString("ZEPLaunchCMD", m_installation.File("RzLaunch.exe"));
+        user.SetString("SSOOption", "A");
+    }
+    void TearDown() override {
+        DeleteFileA(Preconvert().c_str());
+        if (m_preconvertAside) MoveFileExA((Preconvert() + ".aside").c_str(), Preconvert().c_str(), MOVEFILE_REPLACE_EXISTING);
+    }
+
+    std::string Database() const { return m_store.path().GetString(); }
+    std::string Preconvert() const {
+        std::string path = Database();
+        return path.substr(0, path.rfind('\\') + 1) + "KelSSO.PRECONVERT";
+    }
+    unsigned long ConvertInChild() {
+        Answers answers = RunChild("convert");
+        return strtoul(answers["hr"].c_str(), nullptr, 10);
+    }
+    // The database's records, stored key and value, in byte order.
+    storetest::Contents Stored() {
+        CMSESE store;
+        store.LoadEseLibrary();
+        return Sorted(storetest::ReadContents(store));
+    }
+    static storetest::Contents Expected(const std::vector<olderstore::Record>& records) {
+        storetest::Contents contents;
+        for (const auto& record : records) contents.emplace_back(record.key, record.value);
+        return Sorted(contents);
+    }
+
+    efstest::ProductStoreAside m_store;
+    storetest::ScratchFolder m_installation;
+    bool m_preconvertAside = false;
+};
+
+TEST_F(Conversion, DBTOESEConvertsOnlyAReadableOlderStoreAndOtherwiseTouchesNothing) {
+    enum class File { Older, Database, None, Damaged, Locked };
+    struct {
+        const char* what;
+        const char* option;
+        File file;
+        bool library;
+        const char* openSwitch;
+        bool earlierPreconvert;
+        HRESULT hr;
+        bool converted;
+    } cases[] = {
+        {"an older store", "A", File::Older, true, nullptr, false, S_OK, true},
+        {"an older store in option empty", "", File::Older, true, nullptr, false, S_OK, true},
+        {"an older store and an earlier PRECONVERT", "A", File::Older, true, nullptr, true, S_OK, true},
+        {"a database", "A", File::Database, true, nullptr, false, S_OK, false},
+        {"no file", "A", File::None, true, nullptr, false, S_OK, false},
+        {"option D", "D", File::Older, true, nullptr, false, S_OK, false},
+        {"option B", "B", File::Older, true, nullptr, false, E_ACCESSDENIED, false},
+        {"no library", "A", File::Older, false, nullptr, false, E_ACCESSDENIED, false},
+        {"the open after the rename fails", "A", File::Older, true, "2:46", false, E_ACCESSDENIED, false},
+        {"a damaged older store", "A", File::Damaged, true, nullptr, false, E_ACCESSDENIED, false},
+        {"an older store that its library holds", "A", File::Locked, true, nullptr, false, E_ACCESSDENIED, false},
+    };
+    const std::vector<olderstore::Record> records = olderstore::CredentialRecordsOf(logintest::kLoginA, 3);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DeleteFileA(Database().c_str());
+        DeleteFileA(Preconvert().c_str());
+        user.SetString("SSOOption", c.option);
+        if (!c.library) DeleteFileA(m_installation.File("WMX.DLL").c_str());
+        if (c.file == File::Database) efstest::EnsureProductStore();
+        if (c.file == File::Older || c.file == File::Damaged || c.file == File::Locked) {
+            ASSERT_EQ(0, olderstore::Write(Database(), records));
+        }
+        if (c.file == File::Damaged) {
+            std::string bytes = olderstore::FileBytes(Database());
+            bytes[bytes.size() / 2] ^= 0x20;
+            std::ofstream(Database(), std::ios::binary | std::ios::trunc) << bytes;
+        }
+        if (c.earlierPreconvert) std::ofstream(Preconvert(), std::ios::binary) << "an earlier conversion";
+        const std::string before = olderstore::FileBytes(Database());
+        const bool existed = storetest::FileExists(Database());
+
+        long lock = 0;
+        if (c.file == File::Locked) {
+            BSTR path = SysAllocStringByteLen(Database().data(), static_cast<UINT>(Database().size()));
+            long mode = WMX_MODE_EXCLUSIVE;
+            lock = wmx_Open(&path, &mode);
+            SysFreeString(path);
+            ASSERT_GE(lock, 1);
+        }
+        if (c.openSwitch) SetEnvironmentVariableA("CORV_WMX_OPEN_ERROR", c.openSwitch);
+        EXPECT_EQ(static_cast<unsigned long>(c.hr), ConvertInChild());
+        SetEnvironmentVariableA("CORV_WMX_OPEN_ERROR", nullptr);
+        if (lock) wmx_Close(&lock);
+
+        if (c.converted) {
+            EXPECT_EQ(before, olderstore::FileBytes(Preconvert()));
+            EXPECT_EQ(Expected(records), Stored());
+        } else {
+            EXPECT_EQ(existed, storetest::FileExists(Database()));
+            EXPECT_EQ(before, olderstore::FileBytes(Database()));
+            EXPECT_FALSE(storetest::FileExists(Preconvert()));
+        }
+        if (!c.library) {
+            ASSERT_TRUE(Copy(corvtest::ProgramBeside("WMX.DLL"), m_installation.File("WMX.DLL")));
+        }
+    }
+}
+
+TEST_F(Conversion, LeavesOutWhatTheDatabaseCannotHoldAndKeepsItInPreconvert) {
+    std::vector<olderstore::Record> records = olderstore::CredentialRecordsOf(logintest::kLoginA, 2);
+    const std::vector<olderstore::Record> kept = records;
+    records.push_back({"", "a record without a key"});
+    records.push_back({"CARRIER-001", logintest::SiteRecordText(7, logintest::kLoginA.password).GetString()});
+    records.push_back({"carrier-long", std::string(500, 'v')});
+    ASSERT_EQ(0, olderstore::Write(Database(), records));
+    const std::string before = olderstore::FileBytes(Database());
+
+    EXPECT_EQ(static_cast<unsigned long>(S_OK), ConvertInChild());
+
+    // Key byte order puts capitals first: "CARRIER-001" is stored, "carrier-001" is left out.
+    storetest::Contents expected = {
+        {"CARRIER-001", records[4].value}, {"ZEPMasterKey", kept[0].value}, {"carrier-000", kept[1].value}};
+    EXPECT_EQ(expected, Stored());
+    EXPECT_EQ(before, olderstore::FileBytes(Preconvert()));
+}
+
+// A conversion of 1,000 sites killed at random moments leaves the older file whole under one of
+// its two names, and the database with none of its records or all of them.
+TEST_F(Conversion, AKilledConversionLeavesNoneOrAllAndTheOlderFileWhole) {
+    const int kSites = 1000;
+    const int kKills = 20;
+    const std::vector<olderstore::Record> records = olderstore::CredentialRecordsOf(logintest::kLoginA, kSites);
+    ASSERT_EQ(0, olderstore::Write(Database(), records));
+    const std::string original = olderstore::FileBytes(Database());
+    const storetest::Contents all = Expected(records);
+
+    // One whole conversion first, for how long one takes.
+    DWORD started = GetTickCount();
+    ASSERT_EQ(static_cast<unsigned long>(S_OK), ConvertInChild());
+    const DWORD whole = GetTickCount() - started;
+    ASSERT_EQ(all, Stored());
+
+    std::mt19937 random(20261216);
+    int killedBefore = 0, killedDuring = 0, finished = 0;
+    for (int round = 0; round < kKills; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        DeleteFileA(Database().c_str());
+        DeleteFileA(Preconvert().c_str());
+        std::ofstream(Database(), std::ios::binary) << original;
+
+        storetest::Event ready;
+        char temp[MAX_PATH];
+        GetTempPathA(MAX_PATH, temp);
+        const std::string result = std::string(temp) + corvtest::UniqueName("conversion-kill") + ".txt";
+        {
+            ChildProcess child(ChildPath(), "convert " + storetest::Quoted(result) + " " + ready.name());
+            ASSERT_TRUE(child.started());
+            ASSERT_TRUE(child.WaitFor(ready));
+            Sleep(std::uniform_int_distribution<DWORD>(0, whole)(random));
+            child.Kill();
+        }
+        DeleteFileA(result.c_str());
+
+        const bool olderInPlace = olderstore::FileBytes(Database()) == original;
+        const bool olderMoved = olderstore::FileBytes(Preconvert()) == original;
+        EXPECT_TRUE(olderInPlace != olderMoved) << "in place " << olderInPlace << ", moved " << olderMoved;
+        if (olderInPlace) {
+            EXPECT_FALSE(storetest::FileExists(Preconvert()));
+            ++killedBefore;
+        } else if (storetest::FileExists(Database())) {
+            storetest::Contents stored = Stored();
+            EXPECT_TRUE(stored.empty() || stored == all) << stored.size() << " records";
+            ++(stored.empty() ? killedDuring : finished);
+        }
+    }
+    printf("[          ] killed before the move %d, during the conversion %d, after it %d\n", killedBefore,
+           killedDuring, finished);
+}
+
+}  // namespace
