@@ -251,6 +251,27 @@ TEST_F(Carriers, CarrierTextIsDownloadedOnceAndAgainAfterTwoMinutes) {
     EXPECT_EQ(2, Downloads());
 }
 
+TEST_F(Carriers, TheExportFormIsImported) {
+    const long session = LoginWith(
+        "<SSODB><SSOEntry><Carrier>acme</Carrier><Name>acme-user</Name><Pwd>AcmePw-Rt5</Pwd><PIN>PinX-k4w</PIN>"
+        "<Cmnt>Cmnt-Wv9h</Cmnt><Type/></SSOEntry>"
+        "<SSOEntry><Carrier>Beta Co</Carrier><Name>beta-user</Name><Pwd>BetaPw&amp;Lm3</Pwd></SSOEntry>"
+        "<SSOEntry><Carrier>broken</Carrier><Name>a&#13;b</Name><Pwd>p</Pwd></SSOEntry></SSODB>");
+    EXPECT_EQ(kAcme, Read(session, L"acme"));
+    EXPECT_EQ("beta-user|BetaPw&Lm3||", Read(session, L"Beta Co"));
+    EXPECT_EQ("", Read(session, L"broken")) << "a field with a line break is left out";
+    CComPtr<IDictionary> sites = efstest::NewDictionary();
+    ASSERT_EQ(S_OK, efs->GetSites(session, sites, SSOMATCH_ANY, nullptr));
+    EXPECT_EQ((std::vector<std::string>{"acme", "Beta Co"}), efstest::Items(sites));
+    EXPECT_EQ(1, Downloads());
+
+    // A document that does not read keeps the last list.
+    stub.SetAnswer(kCarriersWeb, Body("<SSODB><SSOEntry><Carrier>acme</Carrier><Pwd>other"));
+    AgeTheList();
+    EXPECT_EQ(kAcme, Read(session, L"acme"));
+    EXPECT_EQ(2, Downloads());
+}
+
 TEST_F(Carriers, SitesAreListedByMatch) {
     const long session = LoginWith(
         "ZEPLOGINSUCCEEDED}:CARRIER: Abc\ru\rp\r\r\r\nCARRIER:abd\ru\rp\r\r\r\nCARRIER:xab\ru\rp\r\r\r\n"
