@@ -35,7 +35,7 @@ test("a refused database path arrives with its own message", function () {
 
 test("methods of later work fail with E_NOTIMPL", function () {
     var o = new ActiveXObject("CorvCli.SSOCredMgr");
-    var e = expect.throws(function () { o.ConvertToESE(); });
+    var e = expect.throws(function () { o.Configure(); });
     expect.eq(hex(e.number), "0x80004001");
 });
 
