@@ -277,11 +277,9 @@ TEST_F(EFSObject, MethodsOfLaterWorkAreNotImplemented) {
         {"GetWebAdminURL", [&] { return efs->GetWebAdminURL(&out); }},
         {"Configure", [&] { return efs->Configure(); }},
         {"QuickLink", [&] { return efs->QuickLink(text); }},
-        {"ConvertToESE", [&] { return efs->ConvertToESE(); }},
         {"PrivExportSSODBToFile", [&] { return priv->PrivExportSSODBToFile(text); }},
         {"PrivImportSSODBFromFile", [&] { return priv->PrivImportSSODBFromFile(text, &out); }},
         {"PrivExportSSODBText", [&] { return priv->PrivExportSSODBText(&out); }},
-        {"DBTOESE", [&] { return priv->DBTOESE(); }},
     };
     for (const auto& call : calls) EXPECT_EQ(E_NOTIMPL, call.second()) << call.first;
     EXPECT_EQ(nullptr, out);
