@@ -202,7 +202,7 @@ protected:
 };
 
 TEST_F(Conversion, DBTOESEConvertsOnlyAReadableOlderStoreAndOtherwiseTouchesNothing) {
-    enum class File { Older, Database, None, Damaged, Locked };
+    enum class File { Older, Database, None, Damaged, Locked, HeldOpen };
     struct {
         const char* what;
         const char* option;
@@ -224,6 +224,7 @@ TEST_F(Conversion, DBTOESEConvertsOnlyAReadableOlderStoreAndOtherwiseTouchesNoth
         {"the open after the rename fails", "A", File::Older, true, "2:46", false, E_ACCESSDENIED, false},
         {"a damaged older store", "A", File::Damaged, true, nullptr, false, E_ACCESSDENIED, false},
         {"an older store that its library holds", "A", File::Locked, true, nullptr, false, E_ACCESSDENIED, false},
+        {"an older store that cannot be moved", "A", File::HeldOpen, true, nullptr, false, E_ACCESSDENIED, false},
     };
     const std::vector<olderstore::Record> records = olderstore::CredentialRecordsOf(logintest::kLoginA, 3);
     for (const auto& c : cases) {
@@ -233,7 +234,7 @@ TEST_F(Conversion, DBTOESEConvertsOnlyAReadableOlderStoreAndOtherwiseTouchesNoth
         user.SetString("SSOOption", c.option);
         if (!c.library) DeleteFileA(m_installation.File("WMX.DLL").c_str());
         if (c.file == File::Database) efstest::EnsureProductStore();
-        if (c.file == File::Older || c.file == File::Damaged || c.file == File::Locked) {
+        if (c.file != File::Database && c.file != File::None) {
             ASSERT_EQ(0, olderstore::Write(Database(), records));
         }
         if (c.file == File::Damaged) {
@@ -253,10 +254,17 @@ TEST_F(Conversion, DBTOESEConvertsOnlyAReadableOlderStoreAndOtherwiseTouchesNoth
             SysFreeString(path);
             ASSERT_GE(lock, 1);
         }
+        // Readable by anyone, but not to be renamed while open.
+        CHandle held;
+        if (c.file == File::HeldOpen) {
+            held.Attach(CreateFileA(Database().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+            ASSERT_NE(INVALID_HANDLE_VALUE, held.m_h);
+        }
         if (c.openSwitch) SetEnvironmentVariableA("CORV_WMX_OPEN_ERROR", c.openSwitch);
         EXPECT_EQ(static_cast<unsigned long>(c.hr), ConvertInChild());
         SetEnvironmentVariableA("CORV_WMX_OPEN_ERROR", nullptr);
         if (lock) wmx_Close(&lock);
+        held.Close();
 
         if (c.converted) {
             EXPECT_EQ(before, olderstore::FileBytes(Preconvert()));

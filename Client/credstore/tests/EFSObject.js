@@ -33,10 +33,9 @@ test("a refused database path arrives with its own message", function () {
     expect.eq(o.LastError(), 0);
 });
 
-test("methods of later work fail with E_NOTIMPL", function () {
+test("ConvertToESE succeeds where there is nothing to convert", function () {
     var o = new ActiveXObject("CorvCli.SSOCredMgr");
-    var e = expect.throws(function () { o.ConvertToESE(); });
-    expect.eq(hex(e.number), "0x80004001");
+    o.ConvertToESE();
 });
 
 test("EncryptData and DecryptData round trip what a script can pass", function () {

@@ -265,10 +265,9 @@ TEST_F(EFSObject, SupportsErrorInfoOnIEFSOnly) {
         EXPECT_EQ(S_FALSE, support->InterfaceSupportsErrorInfo(*other));
 }
 
-// The methods that the server-backed and conversion code build.
+// The methods that the server-backed code builds.
 TEST_F(EFSObject, MethodsOfLaterWorkAreNotImplemented) {
     CComPtr<IEFS> efs = CreateEFS();
-    CComPtr<IEFSPriv> priv = As<IEFSPriv>(efs);
     CComBSTR text(L"x");
     long number = 0;
     BSTR out = nullptr;
@@ -277,11 +276,6 @@ TEST_F(EFSObject, MethodsOfLaterWorkAreNotImplemented) {
         {"GetWebAdminURL", [&] { return efs->GetWebAdminURL(&out); }},
         {"Configure", [&] { return efs->Configure(); }},
         {"QuickLink", [&] { return efs->QuickLink(text); }},
-        {"ConvertToESE", [&] { return efs->ConvertToESE(); }},
-        {"PrivExportSSODBToFile", [&] { return priv->PrivExportSSODBToFile(text); }},
-        {"PrivImportSSODBFromFile", [&] { return priv->PrivImportSSODBFromFile(text, &out); }},
-        {"PrivExportSSODBText", [&] { return priv->PrivExportSSODBText(&out); }},
-        {"DBTOESE", [&] { return priv->DBTOESE(); }},
     };
     for (const auto& call : calls) EXPECT_EQ(E_NOTIMPL, call.second()) << call.first;
     EXPECT_EQ(nullptr, out);
