@@ -5,7 +5,6 @@
 #include <atlctl.h>
 #include <objsafe.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -263,22 +262,6 @@ TEST_F(EFSObject, SupportsErrorInfoOnIEFSOnly) {
     EXPECT_EQ(S_OK, support->InterfaceSupportsErrorInfo(IID_IEFS));
     for (const IID* other : {&IID_IDispatch, &IID_IUnknown, &IID_IEFSPriv, &IID_IErrorInfo, &IID_IObjectSafety})
         EXPECT_EQ(S_FALSE, support->InterfaceSupportsErrorInfo(*other));
-}
-
-// The methods that the server-backed code builds.
-TEST_F(EFSObject, MethodsOfLaterWorkAreNotImplemented) {
-    CComPtr<IEFS> efs = CreateEFS();
-    CComBSTR text(L"x");
-    long number = 0;
-    BSTR out = nullptr;
-    const std::vector<std::pair<const char*, std::function<HRESULT()>>> calls = {
-        {"UploadFile", [&] { return efs->UploadFile(0, text, text, text, 0, &number); }},
-        {"GetWebAdminURL", [&] { return efs->GetWebAdminURL(&out); }},
-        {"Configure", [&] { return efs->Configure(); }},
-        {"QuickLink", [&] { return efs->QuickLink(text); }},
-    };
-    for (const auto& call : calls) EXPECT_EQ(E_NOTIMPL, call.second()) << call.first;
-    EXPECT_EQ(nullptr, out);
 }
 
 TEST_F(EFSObject, SmallMethodsReadTheConfiguration) {
