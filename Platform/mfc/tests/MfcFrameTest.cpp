@@ -148,7 +148,7 @@ TEST_F(MfcFrameTest, MessagePaneIndicatorsAndCaption) {
     EXPECT_EQ(Caption(), "Some page - Test App");
 }
 
-TEST_F(MfcFrameTest, ViewTogglesHideAndShowTheirBars) {
+TEST_F(MfcFrameTest, ViewTogglesHideAndShowTheirBarsAndTheMenu) {
     struct Case {
         UINT nCommand;
         CControlBar* pBar;
@@ -164,6 +164,14 @@ TEST_F(MfcFrameTest, ViewTogglesHideAndShowTheirBars) {
         ::SendMessage(hFrame_, WM_COMMAND, c.nCommand, 0);
         EXPECT_TRUE(c.pBar->IsVisible()) << c.nCommand;
     }
+    // The menu bar goes and comes back (the menu itself is kept).
+    HMENU hMenu = ::GetMenu(hFrame_);
+    ASSERT_NE(hMenu, nullptr);
+    EXPECT_TRUE(frame_->SetMenu(nullptr));
+    EXPECT_EQ(::GetMenu(hFrame_), nullptr);
+    EXPECT_TRUE(::IsMenu(hMenu));
+    EXPECT_TRUE(frame_->SetMenu(CMenu::FromHandle(hMenu)));
+    EXPECT_EQ(frame_->GetMenu()->GetSafeHmenu(), hMenu);
     // The view fills what the bars leave: without the status bar it reaches the bottom.
     RECT rcClient, rcView;
     ::GetClientRect(hFrame_, &rcClient);

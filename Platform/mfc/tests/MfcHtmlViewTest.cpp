@@ -215,9 +215,52 @@ public:
     STDMETHODIMP LockServer(BOOL) override { return S_OK; }
 };
 
+// The view's own control site: the browser's message boxes come to the view through it.
+class CBoxSite : public COleControlSite {
+public:
+    explicit CBoxSite(COleControlContainer* pContainer) : COleControlSite(pContainer) {}
+
+protected:
+    DECLARE_INTERFACE_MAP()
+    BEGIN_INTERFACE_PART(DocHostShowUI, IDocHostShowUI)
+        STDMETHOD(ShowMessage)(HWND, LPOLESTR, LPOLESTR, DWORD, LPOLESTR, DWORD, LRESULT*);
+        STDMETHOD(ShowHelp)(HWND, LPOLESTR, UINT, DWORD, POINT, IDispatch*);
+    END_INTERFACE_PART(DocHostShowUI)
+};
+
+BEGIN_INTERFACE_MAP(CBoxSite, COleControlSite)
+    INTERFACE_PART(CBoxSite, IID_IDocHostShowUI, DocHostShowUI)
+END_INTERFACE_MAP()
+
+STDMETHODIMP_(ULONG) CBoxSite::XDocHostShowUI::AddRef() {
+    METHOD_PROLOGUE_EX_(CBoxSite, DocHostShowUI)
+    return pThis->ExternalAddRef();
+}
+STDMETHODIMP_(ULONG) CBoxSite::XDocHostShowUI::Release() {
+    METHOD_PROLOGUE_EX_(CBoxSite, DocHostShowUI)
+    return pThis->ExternalRelease();
+}
+STDMETHODIMP CBoxSite::XDocHostShowUI::QueryInterface(REFIID iid, LPVOID* ppv) {
+    METHOD_PROLOGUE_EX_(CBoxSite, DocHostShowUI)
+    return static_cast<HRESULT>(pThis->ExternalQueryInterface(&iid, ppv));
+}
+STDMETHODIMP CBoxSite::XDocHostShowUI::ShowMessage(HWND, LPOLESTR lpstrText, LPOLESTR, DWORD, LPOLESTR, DWORD,
+                                                   LRESULT* plResult) {
+    METHOD_PROLOGUE_EX_(CBoxSite, DocHostShowUI)
+    CWnd* pView = pThis->m_pCtrlCont ? pThis->m_pCtrlCont->m_pWnd : nullptr;
+    g_log.push_back("ShowMessage " + Narrow(lpstrText) + (pView && pView->IsKindOf(RUNTIME_CLASS(CHtmlView)) ? " to view" : ""));
+    *plResult = IDOK;
+    return S_OK;
+}
+STDMETHODIMP CBoxSite::XDocHostShowUI::ShowHelp(HWND, LPOLESTR, UINT, DWORD, POINT, IDispatch*) { return S_FALSE; }
+
 class CHtmlTestView : public CHtmlView {
     DECLARE_DYNCREATE(CHtmlTestView)
 public:
+    BOOL CreateControlSite(COleControlContainer* pContainer, COleControlSite** ppSite, UINT, REFCLSID) override {
+        *ppSite = new CBoxSite(pContainer);
+        return TRUE;
+    }
     void OnNavigateComplete2(LPCTSTR strURL) override { g_log.push_back(std::string("OnNavigateComplete2 ") + strURL); }
     void OnCommandStateChange(long nCommand, BOOL bEnable) override {
         g_log.push_back("OnCommandStateChange " + std::to_string(nCommand) + " " + std::to_string(bEnable));
@@ -298,6 +341,16 @@ TEST_F(MfcHtmlViewTest, ControlIsSitedInitialisedAndClosedWithTheView) {
     EXPECT_EQ(hControl, view_->m_wndBrowser.m_hWnd);
     EXPECT_NE(view_->m_pBrowserApp, nullptr);
     EXPECT_EQ(view_->GetLocationURL(), "http://localhost/page");
+    // A page's alert: the control asks its client site, which is the view's own site.
+    IDocHostShowUI* pShowUI = nullptr;
+    ASSERT_EQ(g_pLastBrowser->m_pSite->QueryInterface(IID_IDocHostShowUI, reinterpret_cast<void**>(&pShowUI)), S_OK);
+    BSTR text = SysAllocString(L"Hello");
+    LRESULT result = 0;
+    EXPECT_EQ(pShowUI->ShowMessage(hControl, text, nullptr, MB_OK, nullptr, 0, &result), S_OK);
+    EXPECT_EQ(result, IDOK);
+    SysFreeString(text);
+    pShowUI->Release();
+    EXPECT_EQ(g_log.back(), "ShowMessage Hello to view");
     // The control fills the view.
     ::MoveWindow(hFrame_, 0, 0, 500, 400, TRUE);
     RECT rcView, rcControl;
