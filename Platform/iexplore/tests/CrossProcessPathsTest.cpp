@@ -36,20 +36,23 @@ DWORD ProcessOf(HWND hwnd) {
     return pid;
 }
 
+// A window search: by class, and by process when pid is not 0.
+struct WindowSearch {
+    const char* className;
+    DWORD pid;
+    HWND found;
+};
+
+BOOL CALLBACK MatchWindow(HWND hwnd, LPARAM lParam) {
+    auto* s = reinterpret_cast<WindowSearch*>(lParam);
+    if (ClassOf(hwnd) != s->className || (s->pid != 0 && ProcessOf(hwnd) != s->pid)) return TRUE;
+    s->found = hwnd;
+    return FALSE;
+}
+
 HWND FindDescendant(HWND parent, const char* className) {
-    struct Search {
-        const char* name;
-        HWND found;
-    } search = {className, nullptr};
-    EnumChildWindows(
-        parent,
-        [](HWND hwnd, LPARAM lParam) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(lParam);
-            if (ClassOf(hwnd) != s->name) return TRUE;
-            s->found = hwnd;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    WindowSearch search = {className, 0, nullptr};
+    EnumChildWindows(parent, MatchWindow, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
 
@@ -337,18 +340,8 @@ std::wstring ReadDefault(HKEY root, const wchar_t* key) {
 
 // The first "IEFrame" window of a process.
 HWND FrameOf(DWORD pid) {
-    struct Search {
-        DWORD pid;
-        HWND found;
-    } search = {pid, nullptr};
-    EnumWindows(
-        [](HWND hwnd, LPARAM lParam) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(lParam);
-            if (ClassOf(hwnd) != "IEFrame" || ProcessOf(hwnd) != s->pid) return TRUE;
-            s->found = hwnd;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    WindowSearch search = {"IEFrame", pid, nullptr};
+    EnumWindows(MatchWindow, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
 
