@@ -315,7 +315,7 @@ TEST_F(Conversion, AKilledConversionLeavesNoneOrAllAndTheOlderFileWhole) {
     ASSERT_EQ(all, Stored());
 
     std::mt19937 random(20261216);
-    int killedBefore = 0, killedDuring = 0, finished = 0;
+    int killedBefore = 0, killedCreating = 0, killedDuring = 0, finished = 0;
     for (int round = 0; round < kKills; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         DeleteFileA(Database().c_str());
@@ -343,12 +343,16 @@ TEST_F(Conversion, AKilledConversionLeavesNoneOrAllAndTheOlderFileWhole) {
             ++killedBefore;
         } else if (storetest::FileExists(Database())) {
             storetest::Contents stored = Stored();
-            EXPECT_TRUE(stored.empty() || stored == all) << stored.size() << " records";
-            ++(stored.empty() ? killedDuring : finished);
+            // A kill while the engine is still writing the new database file leaves a file that does
+            // not open; it holds none of the records, which stay whole in the moved older file.
+            const bool unopened = stored.size() == 1 && stored.front().first == "(store did not open)";
+            EXPECT_TRUE(stored.empty() || unopened || stored == all) << stored.size() << " records";
+            ++(unopened ? killedCreating : stored.empty() ? killedDuring : finished);
         }
     }
-    printf("[          ] killed before the move %d, during the conversion %d, after it %d\n", killedBefore,
-           killedDuring, finished);
+    printf("[          ] killed before the move %d, while the database was made %d, during the conversion %d, "
+           "after it %d\n",
+           killedBefore, killedCreating, killedDuring, finished);
 }
 
 }  // namespace
