@@ -1,0 +1,121 @@
+// The window lookups on windows shaped like Internet Explorer's, made by IEWindowTree.exe in
+// other processes: which frame window belongs to a process through its tabs, and the title
+// search of the automation object.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ComApartment.h"
+#include "IELookups.h"
+#include "NetIEEmulator.h"
+#include "TestProcess.h"
+
+namespace {
+
+using corvtest::Child;
+using corvtest::NamedEvent;
+using corvtest::UniqueName;
+
+// A frame window of a process of its own, optionally with a tab of that process.
+struct Frame {
+    Frame(const std::string& title, bool withOwnTab)
+        : child("IEWindowTree.exe", "frame \"" + title + "\" " + ready.name() + (withOwnTab ? " tab" : "")) {
+        EXPECT_TRUE(child.WaitFor(ready));
+        hwnd = FindWindowA("IEFrame", title.c_str());
+        frameTab = FindWindowExA(hwnd, nullptr, "Frame Tab", nullptr);
+        EXPECT_NE(frameTab, nullptr);
+    }
+    DWORD pid() const { return GetProcessId(child.handle()); }
+
+    NamedEvent ready;
+    Child child;
+    HWND hwnd = nullptr;
+    HWND frameTab = nullptr;
+};
+
+// A tab of another process in a frame's "Frame Tab", made after delayMs.
+struct Tab {
+    Tab(const Frame& frame, int delayMs, bool waitForIt = true)
+        : child("IEWindowTree.exe", "tab " + std::to_string(reinterpret_cast<LONG_PTR>(frame.frameTab)) + " " +
+                                        std::to_string(delayMs) + " " + ready.name()) {
+        if (waitForIt) {
+            EXPECT_TRUE(child.WaitFor(ready));
+        }
+    }
+    DWORD pid() const { return GetProcessId(child.handle()); }
+
+    NamedEvent ready;
+    Child child;
+};
+
+class WindowLookup : public ::testing::Test {
+protected:
+    void SetUp() override { _AtlModule.DllMain(DLL_PROCESS_ATTACH, nullptr); }
+    corvtest::Apartment apartment;
+};
+
+TEST_F(WindowLookup, AFrameOfAnotherProcessMatchesByItsFirstTab) {
+    Frame frame(UniqueName("Kelie frame"), false);
+    Tab tab(frame, 0);
+    EXPECT_TRUE(MatchIEWindow(frame.pid(), "IEFrame", frame.hwnd, false));
+    EXPECT_TRUE(MatchIEWindow(0, "IEFrame", frame.hwnd, false));
+    EXPECT_TRUE(MatchIEWindow(tab.pid(), "IEFrame", frame.hwnd, true));
+    EXPECT_FALSE(MatchIEWindow(tab.pid(), "IEFrame", frame.hwnd, false));
+    EXPECT_FALSE(MatchIEWindow(tab.pid(), "Frame Tab", frame.hwnd, true));
+    EXPECT_EQ(FindProcessBrowserFrame(tab.child.handle(), tab.pid(), true), frame.hwnd);
+}
+
+TEST_F(WindowLookup, OnlyTheFirstTabDecides) {
+    Frame frame(UniqueName("Kelie frame"), true);
+    Tab later(frame, 0);
+    EXPECT_FALSE(MatchIEWindow(later.pid(), "IEFrame", frame.hwnd, true));
+}
+
+TEST_F(WindowLookup, AFrameWithoutTabsIsWatchedUntilATabAppears) {
+    Frame frame(UniqueName("Kelie frame"), false);
+    Tab tab(frame, 1000, false);
+    EXPECT_TRUE(MatchIEWindow(tab.pid(), "IEFrame", frame.hwnd, true));
+}
+
+TEST_F(WindowLookup, TitleSearch) {
+    const std::string unique = UniqueName("zq");
+    Frame frame(unique + " Login - Carrier", false);
+    ATL::CComObject<CNetIEEmulator>* object = nullptr;
+    ASSERT_EQ(ATL::CComObject<CNetIEEmulator>::CreateInstance(&object), S_OK);
+    ATL::CComPtr<INetIEEmulator> emulator(object);
+    // Before any browser was attached, the search covers every process.
+    struct Case {
+        bool findByStart;
+        std::string pattern;
+        bool found;
+    } cases[] = {
+        {false, unique + " LOGIN", true},
+        {false, "login - carrier", true},
+        {true, unique + " login", true},
+        {true, "login - carrier", false},
+        {false, unique + " carrier", false},
+    };
+    for (const Case& c : cases) {
+        object->put_FindByStart(c.findByStart ? VARIANT_TRUE : VARIANT_FALSE);
+        HWND found = object->FindWindowByTitle(c.pattern.c_str());
+        EXPECT_EQ(found == frame.hwnd, c.found) << c.pattern;
+    }
+}
+
+TEST_F(WindowLookup, WindowsWithoutADocument) {
+    Frame frame(UniqueName("Kelie frame"), false);
+    ATL::CComObject<CNetIEEmulator>* object = nullptr;
+    ASSERT_EQ(ATL::CComObject<CNetIEEmulator>::CreateInstance(&object), S_OK);
+    ATL::CComPtr<INetIEEmulator> emulator(object);
+    auto windowOf = [&emulator](HWND hwnd) {
+        ATL::CComPtr<IUnknown> window;
+        HRESULT hr = emulator->GetWindowByHandle(static_cast<long>(reinterpret_cast<LONG_PTR>(hwnd)), &window);
+        EXPECT_EQ(window, nullptr);
+        return hr;
+    };
+    EXPECT_EQ(windowOf(frame.hwnd), E_FAIL);
+    frame.child.Kill();
+    EXPECT_EQ(windowOf(frame.hwnd), E_INVALIDARG);
+}
+
+}  // namespace
