@@ -77,6 +77,32 @@ TEST_F(WindowLookup, AFrameWithoutTabsIsWatchedUntilATabAppears) {
     EXPECT_TRUE(MatchIEWindow(tab.pid(), "IEFrame", frame.hwnd, true));
 }
 
+// Only VARIANT_TRUE sets a flag; 1, as a C++ caller may pass it, clears it.
+TEST_F(WindowLookup, FlagsTakeOnlyVariantTrue) {
+    ATL::CComObject<CNetIEEmulator>* object = nullptr;
+    ASSERT_EQ(ATL::CComObject<CNetIEEmulator>::CreateInstance(&object), S_OK);
+    ATL::CComPtr<INetIEEmulator> emulator(object);
+    typedef HRESULT (STDMETHODCALLTYPE INetIEEmulator::*Put)(VARIANT_BOOL);
+    typedef HRESULT (STDMETHODCALLTYPE INetIEEmulator::*Get)(VARIANT_BOOL*);
+    struct Flag {
+        Put put;
+        Get get;
+        VARIANT_BOOL initial;
+    } flags[] = {{&INetIEEmulator::put_SearchIETabs, &INetIEEmulator::get_SearchIETabs, VARIANT_TRUE},
+                 {&INetIEEmulator::put_SearchAllProcesses, &INetIEEmulator::get_SearchAllProcesses, VARIANT_FALSE},
+                 {&INetIEEmulator::put_FindByStart, &INetIEEmulator::get_FindByStart, VARIANT_FALSE}};
+    for (const Flag& flag : flags) {
+        VARIANT_BOOL value = 0;
+        EXPECT_EQ((emulator->*flag.get)(&value), S_OK);
+        EXPECT_EQ(value, flag.initial);
+        for (VARIANT_BOOL set : {VARIANT_TRUE, VARIANT_BOOL(1), VARIANT_FALSE}) {
+            EXPECT_EQ((emulator->*flag.put)(set), S_OK);
+            EXPECT_EQ((emulator->*flag.get)(&value), S_OK);
+            EXPECT_EQ(value, set == VARIANT_TRUE ? VARIANT_TRUE : VARIANT_FALSE) << set;
+        }
+    }
+}
+
 TEST_F(WindowLookup, TitleSearch) {
     const std::string unique = UniqueName("zq");
     Frame frame(unique + " Login - Carrier", false);
