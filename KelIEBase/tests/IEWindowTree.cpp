@@ -2,10 +2,14 @@
 //   IEWindowTree.exe frame TITLE READY [tab]
 //       an "IEFrame" titled TITLE holding a "Frame Tab" (with "tab": and a "TabWindowClass" of
 //       this process in it);
+//   IEWindowTree.exe hung TITLE READY
+//       an "IEFrame" titled TITLE holding an "Internet Explorer_Server" whose thread then stops
+//       answering messages;
 //   IEWindowTree.exe tab PARENT DELAY READY
 //       after DELAY ms, a "TabWindowClass" child of window PARENT (decimal handle), which may
 //       belong to another process.
-// Each sets the named event READY once its windows exist, and ends when its window is gone.
+// Each sets the named event READY once its windows exist, and ends when its window is gone (the
+// hung one when it is ended).
 #include <windows.h>
 
 #include <cstdlib>
@@ -57,7 +61,8 @@ int Pump(HWND watched) {
 int main(int argc, char** argv) {
     if (argc < 4) return 2;
     const std::string mode = argv[1];
-    for (const char* name : {"IEFrame", "Frame Tab", "TabWindowClass"}) RegisterClassNamed(name);
+    for (const char* name : {"IEFrame", "Frame Tab", "TabWindowClass", "Internet Explorer_Server"})
+        RegisterClassNamed(name);
     if (mode == "frame") {
         HWND frame = CreateWindowExA(0, "IEFrame", argv[2], WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200, nullptr,
                                      nullptr, GetModuleHandleA(nullptr), nullptr);
@@ -65,6 +70,14 @@ int main(int argc, char** argv) {
         if (argc > 4 && std::string(argv[4]) == "tab") Child("TabWindowClass", frameTab);
         SignalReady(argv[3]);
         return Pump(frame);
+    }
+    if (mode == "hung") {
+        HWND frame = CreateWindowExA(0, "IEFrame", argv[2], WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200, nullptr,
+                                     nullptr, GetModuleHandleA(nullptr), nullptr);
+        Child("Internet Explorer_Server", frame);
+        SignalReady(argv[3]);
+        Sleep(INFINITE);
+        return 0;
     }
     if (mode == "tab" && argc >= 5) {
         HWND parent = reinterpret_cast<HWND>(static_cast<LONG_PTR>(std::strtoll(argv[2], nullptr, 10)));

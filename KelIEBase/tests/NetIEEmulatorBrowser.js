@@ -134,6 +134,8 @@ test("the lookups find the window, tab, documents, frames and browser", function
     attached.AttachBrowser(browser);
     fails(function () { attached.AttachBrowser(browser); }, E_UNEXPECTED, "second attach");
     expect.eq(attached.GetDocByTitle("").title, title, "the attached browser's document");
+    // Title searches keep to the attached browser's process, not the script's.
+    expect.ok(attached.GetBOByTitle(title) !== null, "title search in the browser's process");
     var again = new ActiveXObject("KelIEBase.NetIEEmulator");
     again.AttachBrowser(tab);
     expect.eq(again.ObtainBrowserObject().LocationURL, server + "/kelie/frames", "attached by window handle");

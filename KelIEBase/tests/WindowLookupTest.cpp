@@ -33,6 +33,17 @@ struct Frame {
     HWND frameTab = nullptr;
 };
 
+// A frame window whose document window never answers.
+struct HungFrame {
+    explicit HungFrame(const std::string& title) : child("IEWindowTree.exe", "hung \"" + title + "\" " + ready.name()) {
+        EXPECT_TRUE(child.WaitFor(ready));
+        hwnd = FindWindowA("IEFrame", title.c_str());
+    }
+    NamedEvent ready;
+    Child child;
+    HWND hwnd = nullptr;
+};
+
 // A tab of another process in a frame's "Frame Tab", made after delayMs.
 struct Tab {
     Tab(const Frame& frame, int delayMs, bool waitForIt = true)
@@ -140,8 +151,21 @@ TEST_F(WindowLookup, WindowsWithoutADocument) {
         return hr;
     };
     EXPECT_EQ(windowOf(frame.hwnd), E_FAIL);
+    HungFrame hung(UniqueName("Kelie hung frame"));
+    EXPECT_TRUE(FAILED(windowOf(hung.hwnd)));
+
+    // AttachBrowser with those windows fails the same way and leaves the object detached.
+    auto attach = [&emulator](HWND hwnd) {
+        return emulator->AttachBrowser(ATL::CComVariant(static_cast<long>(reinterpret_cast<LONG_PTR>(hwnd))));
+    };
+    EXPECT_EQ(attach(frame.hwnd), E_FAIL);
+    EXPECT_TRUE(FAILED(attach(hung.hwnd)));
     frame.child.Kill();
     EXPECT_EQ(windowOf(frame.hwnd), E_INVALIDARG);
+    EXPECT_EQ(attach(frame.hwnd), E_INVALIDARG);
+    long idle = 0;
+    EXPECT_EQ(emulator->BrowserIdle(&idle), S_OK);
+    EXPECT_EQ(idle, 1) << "still detached";
 }
 
 }  // namespace
