@@ -94,8 +94,9 @@ def wine_env():
     env["WINEARCH"] = ARCHES[ARCH]["winearch"]
     env["WINELOADER"] = loader()
     env["WINESERVER"] = ARCHES[ARCH]["server"]
-    # No Mono or Gecko install prompt; our own esent.dll beside the programs replaces Wine's stub.
-    env["WINEDLLOVERRIDES"] = "mscoree,mshtml=;esent=n,b"
+    # No Mono or Gecko install prompt; our own esent.dll and ieframe.dll beside the programs replace
+    # Wine's (which Wine otherwise prefers even when the file beside the program is imported).
+    env["WINEDLLOVERRIDES"] = "mscoree,mshtml=;esent=n,b;ieframe=n,b"
     env.setdefault("WINEDEBUG", "-all")
     env.pop("DISPLAY", None)
     add_service_stub(env)

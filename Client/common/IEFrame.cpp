@@ -11,8 +11,12 @@ struct LibraryFreer {
 };
 typedef std::unique_ptr<HMODULE, LibraryFreer> LibraryHolder;
 
-// ieframe.dll by its full path in the system folder, never through the search order.
+// The ieframe.dll already loaded in the process answers first (inside a Protected-Mode tab that is
+// Internet Explorer's own); otherwise the system folder's, by its full path, never one found
+// through the search order.
 LibraryHolder LoadIEFrame() {
+    HMODULE loaded = nullptr;
+    if (GetModuleHandleExA(0, "ieframe.dll", &loaded)) return LibraryHolder(loaded);  // counted: freed after the call
     char folder[MAX_PATH] = {};
     UINT n = GetSystemDirectoryA(folder, MAX_PATH);
     if (n == 0 || n >= MAX_PATH) return LibraryHolder();

@@ -1,6 +1,6 @@
-// Internet Explorer's protected-mode functions, looked up in the system's ieframe.dll at each
-// call: the library is loaded from the system folder for the call and released after it. A
-// missing library or entry point gives E_NOTIMPL (Wine's ieframe.dll has none of them).
+// Internet Explorer's protected-mode functions, looked up in ieframe.dll at each call: the one
+// already loaded in the process, else the system folder's, loaded for the call and released after
+// it. A missing library or entry point gives E_NOTIMPL (Wine's ieframe.dll has none of them).
 #pragma once
 
 #include <windows.h>

@@ -35,6 +35,8 @@ import testca  # noqa: E402
 
 CONTROL = "/__control/"
 LOOPBACK_NAMES = ("localhost", "127.0.0.1", "::1", "[::1]")
+# Further host names that the proxy serves as its own (--serve-host: the blank-page host).
+SERVED_HOSTS = set()
 
 DEFAULT_CLIENT_CONFIG = """<?xml version="1.0" encoding="utf-8"?>
 <ClientConfig>
@@ -53,6 +55,7 @@ DEFAULT_SERVER_VERSION = "4.0.2.0"
 DEFAULT_PLAYBACK_SCRIPT = "// playback script of the service stand-in\r\n"
 DEFAULT_REQUEST_PAGE = "<html><body>request page of the service stand-in</body></html>\r\n"
 DEFAULT_BOOKROLL_PAGE = "<html><body>book-roll page of the service stand-in</body></html>\r\n"
+DEFAULT_BLANK_PAGE = "<html><head><title>Blank</title></head><body></body></html>\r\n"
 LOGIN_REFUSED = "LOGIN FAILED"
 
 ANSWER_KEYS = {"status", "reason", "headers", "body", "body_b64", "body_file", "encoding",
@@ -199,6 +202,7 @@ class StubState:
         # ?path=...&productcode=...; the request page posts the request's content back.
         self.rules[("*", "/", None)] = Rule([text(DEFAULT_REQUEST_PAGE, "text/html")])
         self.rules[("*", "/BookRoll/", None)] = Rule([text(DEFAULT_BOOKROLL_PAGE, "text/html")])
+        self.rules[("*", "/blank.html", None)] = Rule([text(DEFAULT_BLANK_PAGE, "text/html")])
         self.rules[("POST", "/request/content", None)] = Rule([make_answer({"handler": "upload"})])
         for base in ("/CVLMWeb", "/CVLM"):
             self.rules[("*", base + "/CVLMLogin.aspx", None)] = Rule(
@@ -392,7 +396,7 @@ class StubHandler(BaseHTTPRequestHandler):
             "body_length": len(body), "proxied": proxied, "host": host,
             "answer_status": None, "completed": False, "_body": body,
         })
-        if proxied and host.lower() not in LOOPBACK_NAMES:
+        if proxied and host.lower() not in LOOPBACK_NAMES and host.lower() not in SERVED_HOSTS:
             # Never reach beyond the loopback interface, whatever a client asks for.
             self.answer(entry, make_answer({"status": 502, "body": "loopback only"}))
             return
@@ -746,6 +750,7 @@ def write_json_atomically(path, obj):
 
 
 def serve(args):
+    SERVED_HOSTS.update(h.lower() for h in args.serve_host)
     state = StubState()
     group = StubGroup(state, make_ssl_context(args.ca_dir), args.http_port, args.https_port)
     signal.signal(signal.SIGTERM, lambda *_: group.stop())
@@ -856,6 +861,8 @@ def start(args):
     cmd = [sys.executable, os.path.abspath(__file__), "serve", "--state", state_file,
            "--ca-dir", os.path.abspath(args.ca_dir),
            "--http-port", str(args.http_port), "--https-port", str(args.https_port)]
+    for host in args.serve_host:
+        cmd += ["--serve-host", host]
     with open(log_path, "wb") as log:
         # Detached and without our pipes: ctest waits for a test's output pipes to close.
         child = subprocess.Popen(cmd, stdin=subprocess.DEVNULL, stdout=log, stderr=log,
@@ -888,6 +895,8 @@ def main():
     p.add_argument("--ca-dir", help="folder of the test CA (testca.py)")
     p.add_argument("--http-port", type=int, default=0)
     p.add_argument("--https-port", type=int, default=0)
+    p.add_argument("--serve-host", action="append", default=[],
+                   help="a further host name that the proxy serves as its own (repeatable)")
     p.add_argument("--wait", type=float, default=60.0, help="seconds `start` waits for it")
     a = p.parse_args()
     if a.verb == "stop":

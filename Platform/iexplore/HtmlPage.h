@@ -1,0 +1,30 @@
+// The stand-in's HTML reading: tolerant of unquoted and empty attributes, stray, unclosed and
+// implied tags, comments, script and entities. It keeps the start tags in document order with
+// their attributes, the title and the decoded text of the page.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+struct HtmlElement {
+    std::wstring tag;  // lower case
+    std::vector<std::pair<std::wstring, std::wstring>> attributes;  // names lower case, values decoded
+
+    // The value of an attribute (empty when missing; *present tells the two apart).
+    std::wstring Attribute(const wchar_t* name, bool* present = nullptr) const;
+};
+
+struct HtmlPage {
+    std::wstring text;   // the page's characters
+    std::wstring title;  // the first title, blanks collapsed
+    std::vector<HtmlElement> elements;
+
+    static HtmlPage Parse(const std::string& bytes);
+};
+
+// Bytes as UTF-8 (behind a byte-order mark or when they are valid UTF-8), else as code page 1252.
+std::wstring DecodePageBytes(const std::string& bytes);
+// Character references: named ones of HTML's common set and numeric ones.
+std::wstring DecodeEntities(const std::wstring& text);
+std::wstring LowerCase(std::wstring text);

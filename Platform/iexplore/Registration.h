@@ -1,0 +1,15 @@
+// -RegServer / -UnregServer: the stand-in as the local server of "InternetExplorer.Application"
+// (HKLM: Wine reads no per-user classes). The values it replaces are kept under its own class key
+// and put back by -UnregServer.
+#pragma once
+
+bool RegisterStandIn();
+bool UnregisterStandIn();
+
+// The test fixture (ctest "iestandin"): -FixtureSetup writes the settings from the service
+// stand-in's port (CORV_STUB_HTTP_PORT) and points App Paths\IEXPLORE.EXE here; -FixtureCleanup
+// ends the stand-ins that the journal names and puts both back.
+bool SetUpFixture();
+bool CleanUpFixture();
+
+std::wstring OwnPath();
