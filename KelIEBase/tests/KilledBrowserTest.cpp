@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atlbase.h>
+#include <exdisp.h>
 
 #include <thread>
 

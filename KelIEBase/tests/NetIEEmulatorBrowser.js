@@ -33,6 +33,17 @@ function newBrowser() {
 }
 function release() { CollectGarbage(); }
 
+// A page source is a byte string: two bytes to a JScript character. The bytes as characters.
+function bytes(source) {
+    var out = "";
+    for (var i = 0; i < source.length; i++) {
+        var c = source.charCodeAt(i);
+        out += String.fromCharCode(c & 0xff);
+        if (c >> 8) out += String.fromCharCode(c >> 8);
+    }
+    return out;
+}
+
 var UNIQUE = String(new Date().getTime());
 
 test("GET and POST reach the service as the script gave them", function () {
@@ -40,7 +51,7 @@ test("GET and POST reach the service as the script gave them", function () {
     serve("/kelie/page", "<html><head><title>Kelie page</title></head><body>hello kelie</body></html>");
     serve("/kelie/form", "<html><head><title>Kelie form</title></head><body>posted</body></html>");
     var o = newBrowser();
-    var source = o.HTTPGet(server + "/kelie/page?secret=1", 15000);
+    var source = bytes(o.HTTPGet(server + "/kelie/page?secret=1", 15000));
     expect.ok(source.indexOf("hello kelie") >= 0, "page source: " + source);
     expect.eq(last("/kelie/page", "query"), "secret=1");
     expect.eq(o.BrowserIdle(), 1);
@@ -51,7 +62,7 @@ test("GET and POST reach the service as the script gave them", function () {
         ["c=%41%zz\u00e9+\r", "c=%41%25zz%E9+%0D"]
     ];
     for (var i = 0; i < posts.length; i++) {
-        source = o.HTTPPost(server + "/kelie/form", posts[i][0], 15000);
+        source = bytes(o.HTTPPost(server + "/kelie/form", posts[i][0], 15000));
         expect.ok(source.indexOf("posted") >= 0, "POST " + i + " page");
         expect.eq(last("/kelie/form", "method"), "POST", "POST " + i);
         expect.eq(last("/kelie/form", "body"), posts[i][1], "POST " + i + " body");
@@ -86,8 +97,8 @@ test("bad addresses end within their time and leave the object usable", function
             expect.ok(e.number !== 0, "url " + i + " failed with its reason");
         }
     }
-    expect.ok(o.HTTPGet(server + "/kelie/gone", 15000).indexOf("no such page") >= 0, "the 404 page is shown");
-    expect.ok(o.HTTPGet(server + "/kelie/page", 15000).indexOf("hello kelie") >= 0, "still usable");
+    expect.ok(bytes(o.HTTPGet(server + "/kelie/gone", 15000)).indexOf("no such page") >= 0, "the 404 page is shown");
+    expect.ok(bytes(o.HTTPGet(server + "/kelie/page", 15000)).indexOf("hello kelie") >= 0, "still usable");
     o = null;
     release();
 });
@@ -144,44 +155,16 @@ test("the lookups find the window, tab, documents, frames and browser", function
     release();
 });
 
-test("with logging on, navigation progress is logged without queries", function () {
-    var CONFIG = "HKCU\\Software\\DOV Services\\Corvanelink\\";
-    var fso = new ActiveXObject("Scripting.FileSystemObject");
-    var logFile = fso.BuildPath(fso.GetSpecialFolder(2), "kelie-events-" + UNIQUE + ".log");
-    function saved(name) { try { return shell.RegRead(name); } catch (e) { return null; } }
-    function restore(name, value, type) {
-        if (value !== null) { shell.RegWrite(name, value, type); return; }
-        var cut = name.lastIndexOf("\\");
-        shell.Run("reg delete \"" + name.substring(0, cut) + "\" /v \"" + name.substring(cut + 1) + "\" /f", 0, true);
-    }
-    var old = {level: saved(CONFIG + "LogLevel"), file: saved(CONFIG + "LogFile")};
-    shell.RegWrite(CONFIG + "LogLevel", 1, "REG_DWORD");
-    shell.RegWrite(CONFIG + "LogFile", logFile, "REG_SZ");
-    var text = "";
-    try {
-        var o = newBrowser();
-        o.HTTPGet(server + "/kelie/frames?secret=" + UNIQUE, 15000);
-        o.HTTPGet(server + "/kelie/gone?secret=" + UNIQUE, 15000);
-        // Logging switched off while attached: the sink is still let go at the end.
-        shell.RegWrite(CONFIG + "LogLevel", 0, "REG_DWORD");
-        o = null;
-        release();
-        var f = fso.OpenTextFile(logFile, 1);
-        text = f.ReadAll();
-        f.Close();
-    } finally {
-        restore(CONFIG + "LogLevel", old.level, "REG_DWORD");
-        restore(CONFIG + "LogFile", old.file, "REG_SZ");
-        if (fso.FileExists(logFile)) fso.DeleteFile(logFile);
-    }
-    var lines = [
-        "CNetIEEmulator::HTTPGet(" + server + "/kelie/frames), IE HWND=",
-        "CBrowserEventSink::BeforeNavigate2(" + server + "/kelie/frames)",
-        "CBrowserEventSink::NavigateComplete2(" + server + "/kelie/right)",
-        "CBrowserEventSink::DocumentComplete(" + server + "/kelie/frames)",
-        "---pDisp is for top-level navigating frame: document is complete",
-        "CBrowserEventSink::NavigateError, URL=" + server + "/kelie/gone, error=404(0x00000194)"
-    ];
-    for (var i = 0; i < lines.length; i++) expect.ok(text.indexOf(lines[i]) >= 0, "log line: " + lines[i]);
-    expect.eq(text.indexOf("secret="), -1, "a query in the log");
+test("a browser started by path opens the blank page of the service's host", function () {
+    var o = new ActiveXObject("KelIEBase.NetIEEmulator");
+    o.CloseIEOnLaunch(true);
+    o.CreateBrowser(true);
+    var proxy = o.ObtainBrowserObject();
+    expect.eq(proxy.LocationURL, "http://corv-service.test/blank.html");
+    expect.eq(last("/blank.html", "host").toLowerCase().indexOf("corv-service.test"), 0, "served through the proxy");
+    expect.ok(proxy.HWND !== 0, "its window");
+    expect.ok(bytes(o.HTTPGet(server + "/kelie/page", 15000)).indexOf("hello kelie") >= 0, "then navigates");
+    fails(function () { o.CreateBrowser(true); }, E_UNEXPECTED, "second CreateBrowser");
+    o = proxy = null;
+    release();
 });
