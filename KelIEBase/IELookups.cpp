@@ -201,6 +201,18 @@ HRESULT GetBrowserFromWindowHandle(HWND hwnd, IUnknown** ppBrowser) {
     return GetBrowserFromDocument(doc, ppBrowser);
 }
 
+HRESULT BrowserOfObject(IUnknown* object, IUnknown** ppBrowser) {
+    if (!ppBrowser) return E_POINTER;
+    *ppBrowser = nullptr;
+    if (!object) return E_INVALIDARG;
+    // Asked one after the other: each question may be a call into the browser's process.
+    if (ATL::CComQIPtr<IWebBrowser2> browser = object)
+        return browser->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(ppBrowser));
+    if (ATL::CComQIPtr<IHTMLWindow2> window = object) return GetBrowserFromWindow(window, ppBrowser);
+    if (ATL::CComQIPtr<IHTMLDocument2> doc = object) return GetBrowserFromDocument(doc, ppBrowser);
+    return E_INVALIDARG;
+}
+
 HRESULT GetFrameDocumentById(IHTMLDocument2* pDoc, const VARIANT* pFrameID, IHTMLDocument2** ppFrameDoc) {
     if (!ppFrameDoc) return E_POINTER;
     *ppFrameDoc = nullptr;

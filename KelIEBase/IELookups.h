@@ -36,6 +36,9 @@ HWND FindIEServerWindow(HWND hwnd);
 HRESULT GetBrowserFromWindow(IHTMLWindow2* pWindow, IUnknown** ppBrowser);
 HRESULT GetBrowserFromDocument(IHTMLDocument2* pDoc, IUnknown** ppBrowser);
 HRESULT GetBrowserFromWindowHandle(HWND hwnd, IUnknown** ppBrowser);
+// The browser of an object that is a browser, an HTML window or a document (asked in that
+// order); E_INVALIDARG for a null object or one that is none of them.
+HRESULT BrowserOfObject(IUnknown* object, IUnknown** ppBrowser);
 
 // The document of the frame that a FrameID selects (a non-empty BSTR name, VT_I4 or VT_UI4
 // index; anything else E_INVALIDARG). A frame of another domain is reached through its own

@@ -268,18 +268,9 @@ HRESULT CNetIEEmulator::AttachBrowser(VARIANT varHandleOrItf) {
         type == (VT_BYREF | VT_UNKNOWN)) {
         IUnknown* object = VariantObject(arg);
         if (!object) return E_INVALIDARG;
-        ATL::CComQIPtr<IWebBrowser2> asBrowser(object);
-        ATL::CComQIPtr<IHTMLWindow2> asWindow(object);
-        ATL::CComQIPtr<IHTMLDocument2> asDocument(object);
-        if (asBrowser) {
-            hr = asBrowser->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&browser));
-        } else if (asWindow) {
-            hr = GetBrowserFromWindow(asWindow, &browser);
-        } else if (asDocument) {
-            hr = GetBrowserFromDocument(asDocument, &browser);
-        }
+        hr = BrowserOfObject(object, &browser);
         if (!browser) return FAILED(hr) ? hr : E_INVALIDARG;
-    } else if (IsFrameSelector(arg) && type != VT_BSTR && type != (VT_BYREF | VT_BSTR)) {
+    } else if (type == VT_I4 || type == VT_UI4 || type == (VT_BYREF | VT_I4) || type == (VT_BYREF | VT_UI4)) {
         HWND hwnd = reinterpret_cast<HWND>(static_cast<LONG_PTR>(VariantLong(arg)));
         hr = GetBrowserFromWindowHandle(hwnd, &browser);
         if (!browser) return FAILED(hr) ? hr : E_FAIL;

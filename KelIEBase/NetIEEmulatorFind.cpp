@@ -22,16 +22,6 @@ HRESULT HandOut(T* object, IUnknown** ppOut) {
     return object->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(ppOut));
 }
 
-// The browser of an object that is a browser, an HTML window or a document.
-HRESULT BrowserOfObject(IUnknown* object, IUnknown** ppBrowser) {
-    *ppBrowser = nullptr;
-    if (!object) return E_INVALIDARG;
-    if (ATL::CComQIPtr<IWebBrowser2> browser = object) return browser->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(ppBrowser));
-    if (ATL::CComQIPtr<IHTMLWindow2> window = object) return GetBrowserFromWindow(window, ppBrowser);
-    if (ATL::CComQIPtr<IHTMLDocument2> doc = object) return GetBrowserFromDocument(doc, ppBrowser);
-    return E_INVALIDARG;
-}
-
 // The top-level "IEFrame" windows, in FindWindowEx order.
 template <class Visit>
 void ForEachIEFrame(Visit visit) {

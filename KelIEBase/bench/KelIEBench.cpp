@@ -11,8 +11,12 @@
 
 #include <atlbase.h>
 
+#include <exdisp.h>
+
 #include "BenchClock.h"
+#include "IELookups.h"
 #include "KelIEBase.h"
+#include "NetIEEmulator.h"
 #include "ServiceStubClient.h"
 
 namespace {
@@ -50,6 +54,7 @@ double Median(std::vector<double> v) {
 }  // namespace
 
 int main() {
+    _AtlModule.DllMain(DLL_PROCESS_ATTACH, nullptr);
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     int rc = 0;
     {
@@ -74,7 +79,40 @@ int main() {
         }
         std::printf("%d stand-in browsers open, %d frames each\n", kBrowsers, kFrames);
 
-        std::vector<double> byTitle, byContents;
+        // The cost of one call into a browser's process, for scale.
+        {
+            CComPtr<IUnknown> unknown;
+            browsers.back()->ObtainBrowserObject(&unknown);
+            CComQIPtr<IWebBrowser2> proxy(unknown);
+            const int calls = 100;
+            double start = corvbench::NowMs();
+            for (int i = 0; i < calls && proxy; ++i) {
+                VARIANT_BOOL busy = VARIANT_FALSE;
+                proxy->get_Busy(&busy);
+            }
+            std::printf("one call into a browser's process (Busy): %.2f ms\n", (corvbench::NowMs() - start) / calls);
+        }
+
+        // The steps of a title search, through the library's own lookups in this process.
+        {
+            CComObject<CNetIEEmulator>* object = nullptr;
+            CComObject<CNetIEEmulator>::CreateInstance(&object);
+            CComPtr<INetIEEmulator> local(object);
+            local->put_SearchAllProcesses(VARIANT_TRUE);
+            double start = corvbench::NowMs();
+            HWND hwnd = object->FindWindowByTitle(CStringA(("Bench page " + std::to_string(kBrowsers - 1)).c_str()));
+            double found = corvbench::NowMs();
+            CComPtr<IHTMLDocument2> doc;
+            GetDocumentFromWindow(hwnd, &doc);
+            double docAt = corvbench::NowMs();
+            CComPtr<IUnknown> browser;
+            if (doc) GetBrowserFromDocument(doc, &browser);
+            double end = corvbench::NowMs();
+            std::printf("title search steps: window %.1f ms, its document %.1f ms, the document's browser %.1f ms\n",
+                        found - start, docAt - found, end - docAt);
+        }
+
+        std::vector<double> titleOnly, titleAgain, byTitle, byContents;
         CComBSTR title(("Bench page " + std::to_string(kBrowsers - 1)).c_str());
         CComBSTR text(L"ONLY-IN-THE-LAST-FRAME");
         for (int round = 0; round < kRounds; ++round) {
@@ -84,6 +122,14 @@ int main() {
             double start = corvbench::NowMs();
             CComPtr<IUnknown> browser;
             searcher->GetBOByTitle(title, &browser);
+            titleOnly.push_back(corvbench::NowMs() - start);
+            {
+                // Again while the first answer is held: the browser's proxies already exist here.
+                double again = corvbench::NowMs();
+                CComPtr<IUnknown> same;
+                searcher->GetBOByTitle(title, &same);
+                titleAgain.push_back(corvbench::NowMs() - again);
+            }
             CComVariant handle(browser);
             HRESULT hr = browser ? searcher->AttachBrowser(handle) : E_FAIL;
             byTitle.push_back(corvbench::NowMs() - start);
@@ -95,6 +141,8 @@ int main() {
             byContents.push_back(corvbench::NowMs() - start);
             if (FAILED(hr) || !doc) rc = 1;
         }
+        std::printf("GetBOByTitle of the last browser alone: median %.1f ms; again while its answer is held: %.1f ms\n",
+                    Median(titleOnly), Median(titleAgain));
         std::printf("GetBOByTitle of the last browser + AttachBrowser: median %.1f ms, worst %.1f ms (goal 150 ms)\n",
                     Median(byTitle), *std::max_element(byTitle.begin(), byTitle.end()));
         std::printf("GetDocByContents of a text only the last frame holds: median %.1f ms, worst %.1f ms (goal 1000 ms)\n",
