@@ -66,24 +66,8 @@ bool UnregisterStandIn() {
     return ok && (rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND);
 }
 
-bool SetUpFixture() {
-    wchar_t port[16] = {};
-    GetEnvironmentVariableW(L"CORV_STUB_HTTP_PORT", port, 16);
-    const std::wstring journal = JournalPathBesideProgram();
-    DeleteFileW(journal.c_str());
-    bool ok = WriteDword(HKEY_CURRENT_USER, kSettingsKey, L"ProxyPort", wcstoul(port, nullptr, 10)) &&
-              WriteRegString(HKEY_CURRENT_USER, kSettingsKey, L"JournalPath", journal);
-    bool hadAppPath = false, saved = false;
-    std::wstring appPath = ReadRegString(HKEY_LOCAL_MACHINE, kAppPathKey, nullptr, &hadAppPath);
-    ReadRegString(HKEY_CURRENT_USER, kSettingsKey, L"SavedAppPath", &saved);
-    if (hadAppPath && !saved && _wcsicmp(appPath.c_str(), OwnPath().c_str()) != 0)
-        ok = WriteRegString(HKEY_CURRENT_USER, kSettingsKey, L"SavedAppPath", appPath) && ok;
-    return WriteRegString(HKEY_LOCAL_MACHINE, kAppPathKey, nullptr, OwnPath()) && ok;
-}
-
-bool CleanUpFixture() {
-    std::wstring journal = ReadRegString(HKEY_CURRENT_USER, kSettingsKey, L"JournalPath");
-    if (journal.empty()) journal = JournalPathBesideProgram();
+// Ends every stand-in that the journal names (an id is checked to be this program first).
+static void EndJournalStandIns(const std::wstring& journal) {
     std::set<DWORD> pids;
     HANDLE file = CreateFileW(journal.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, 0, nullptr);
@@ -109,6 +93,28 @@ bool CleanUpFixture() {
             TerminateProcess(process, 1);
         CloseHandle(process);
     }
+}
+
+bool SetUpFixture() {
+    wchar_t port[16] = {};
+    GetEnvironmentVariableW(L"CORV_STUB_HTTP_PORT", port, 16);
+    const std::wstring journal = JournalPathBesideProgram();
+    EndJournalStandIns(journal);  // left by a run that ended before its cleanup
+    DeleteFileW(journal.c_str());
+    bool ok = WriteDword(HKEY_CURRENT_USER, kSettingsKey, L"ProxyPort", wcstoul(port, nullptr, 10)) &&
+              WriteRegString(HKEY_CURRENT_USER, kSettingsKey, L"JournalPath", journal);
+    bool hadAppPath = false, saved = false;
+    std::wstring appPath = ReadRegString(HKEY_LOCAL_MACHINE, kAppPathKey, nullptr, &hadAppPath);
+    ReadRegString(HKEY_CURRENT_USER, kSettingsKey, L"SavedAppPath", &saved);
+    if (hadAppPath && !saved && _wcsicmp(appPath.c_str(), OwnPath().c_str()) != 0)
+        ok = WriteRegString(HKEY_CURRENT_USER, kSettingsKey, L"SavedAppPath", appPath) && ok;
+    return WriteRegString(HKEY_LOCAL_MACHINE, kAppPathKey, nullptr, OwnPath()) && ok;
+}
+
+bool CleanUpFixture() {
+    std::wstring journal = ReadRegString(HKEY_CURRENT_USER, kSettingsKey, L"JournalPath");
+    if (journal.empty()) journal = JournalPathBesideProgram();
+    EndJournalStandIns(journal);
     bool saved = false;
     std::wstring appPath = ReadRegString(HKEY_CURRENT_USER, kSettingsKey, L"SavedAppPath", &saved);
     bool ok = saved ? WriteRegString(HKEY_LOCAL_MACHINE, kAppPathKey, nullptr, appPath) : true;

@@ -378,8 +378,9 @@ STDMETHODIMP StandInBrowser::Quit() {
     StandInBrowser* top = Top();
     const TabWindows windows = top->m_windows;
     top->Close();
+    // Posted: the call returns to the client before the windows (and the process) go.
+    if (!windows.ownFrame && windows.tab) PostMessageW(windows.tab, WM_CLOSE, 0, 0);
     if (windows.frame) PostMessageW(windows.frame, WM_CLOSE, 0, 0);
-    if (!windows.ownFrame) PostQuitMessage(0);
     return S_OK;
 }
 

@@ -36,20 +36,23 @@ DWORD ProcessOf(HWND hwnd) {
     return pid;
 }
 
+// A window search: by class, and by process when pid is not 0.
+struct WindowSearch {
+    const char* className;
+    DWORD pid;
+    HWND found;
+};
+
+BOOL CALLBACK MatchWindow(HWND hwnd, LPARAM lParam) {
+    auto* s = reinterpret_cast<WindowSearch*>(lParam);
+    if (ClassOf(hwnd) != s->className || (s->pid != 0 && ProcessOf(hwnd) != s->pid)) return TRUE;
+    s->found = hwnd;
+    return FALSE;
+}
+
 HWND FindDescendant(HWND parent, const char* className) {
-    struct Search {
-        const char* name;
-        HWND found;
-    } search = {className, nullptr};
-    EnumChildWindows(
-        parent,
-        [](HWND hwnd, LPARAM lParam) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(lParam);
-            if (ClassOf(hwnd) != s->name) return TRUE;
-            s->found = hwnd;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    WindowSearch search = {className, 0, nullptr};
+    EnumChildWindows(parent, MatchWindow, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
 
@@ -322,6 +325,87 @@ TEST_F(StandInPaths, TheAnswerHeaderScriptsTheDocument) {
     }));
     VARIANT_BOOL busy = VARIANT_FALSE;
     EXPECT_TRUE(FAILED(browser->get_Busy(&busy)));
+}
+
+}  // namespace
+
+namespace {
+
+std::wstring ReadDefault(HKEY root, const wchar_t* key) {
+    wchar_t value[MAX_PATH] = {};
+    DWORD size = sizeof(value);
+    RegGetValueW(root, key, nullptr, RRF_RT_REG_SZ, nullptr, value, &size);
+    return value;
+}
+
+// The first "IEFrame" window of a process.
+HWND FrameOf(DWORD pid) {
+    WindowSearch search = {"IEFrame", pid, nullptr};
+    EnumWindows(MatchWindow, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// Started by path, as the client starts Internet Explorer: in one process, or with the tab in a
+// child process of the launched one (whose browser then has no window of its own).
+TEST(StandInStartedByPath, FrameTabAndBrowserAcrossProcesses) {
+    corvtest::Apartment apartment;
+    corvtest::ServiceStubClient stub;
+    ASSERT_TRUE(stub.IsAvailable()) << stub.WhyNot();
+    stub.SetAnswer("/ie/bypath", Html("<title>By Path</title>"));
+    const std::wstring program =
+        ReadDefault(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\IEXPLORE.EXE");
+    ASSERT_FALSE(program.empty());
+    const wchar_t settings[] = L"Software\\CorvTest\\IEStandIn";
+    const struct {
+        const wchar_t* mode;
+        bool tabOfAnotherProcess;
+    } cases[] = {{L"single", false}, {L"childtab", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.mode, c.mode + wcslen(c.mode)));
+        RegSetKeyValueW(HKEY_CURRENT_USER, settings, L"Mode", REG_SZ, c.mode,
+                        static_cast<DWORD>((wcslen(c.mode) + 1) * sizeof(wchar_t)));
+        std::wstring command = L"\"" + program + L"\" " + Widen(stub.HttpUrl() + "/ie/bypath");
+        STARTUPINFOW si = {};
+        si.cb = sizeof(si);
+        si.dwFlags = STARTF_USESHOWWINDOW;
+        si.wShowWindow = SW_HIDE;
+        PROCESS_INFORMATION pi = {};
+        ASSERT_TRUE(CreateProcessW(program.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+        EXPECT_EQ(0u, WaitForInputIdle(pi.hProcess, 30000));
+        HWND frame = nullptr, server = nullptr;
+        CComPtr<IHTMLDocument2> document;
+        ASSERT_TRUE(PumpUntil([&] {
+            frame = FrameOf(pi.dwProcessId);
+            server = frame ? FindDescendant(frame, "Internet Explorer_Server") : nullptr;
+            document = server ? DocumentByMessage(server) : nullptr;
+            CComBSTR state;
+            return document && SUCCEEDED(document->get_readyState(&state)) && Text(state) == L"complete";
+        }));
+        EXPECT_FALSE(IsWindowVisible(frame));
+        HWND tab = FindDescendant(frame, "TabWindowClass");
+        EXPECT_EQ(c.tabOfAnotherProcess, ProcessOf(tab) != pi.dwProcessId);
+
+        CComPtr<IDispatch> script;
+        ASSERT_EQ(S_OK, document->get_Script(&script));
+        CComQIPtr<IServiceProvider> services(script);
+        CComPtr<IWebBrowser2> browser;
+        ASSERT_EQ(S_OK, services->QueryService(SID_SWebBrowserApp, IID_IWebBrowser2, reinterpret_cast<void**>(&browser)));
+        SHANDLE_PTR hwnd = 0;
+        EXPECT_EQ(c.tabOfAnotherProcess ? E_FAIL : S_OK, browser->get_HWND(&hwnd));
+        CComQIPtr<IServiceProvider> browserServices(browser);
+        CComPtr<IOleWindow> shellWindow;
+        ASSERT_EQ(S_OK, browserServices->QueryService(SID_SShellBrowser, IID_IOleWindow, reinterpret_cast<void**>(&shellWindow)));
+        HWND shellTab = nullptr;
+        shellWindow->GetWindow(&shellTab);
+        EXPECT_EQ(tab, shellTab);
+        EXPECT_EQ(frame, GetAncestor(shellTab, GA_ROOT));
+
+        EXPECT_EQ(S_OK, browser->Quit());
+        EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(pi.hProcess, 30000));
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+    }
+    RegDeleteKeyValueW(HKEY_CURRENT_USER, settings, L"Mode");
 }
 
 }  // namespace
