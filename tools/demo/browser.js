@@ -22,8 +22,7 @@ control("answer", "path=" + PAGE + "&header=Content-Type:%20text/html",
 var ie = new ActiveXObject("KelIEBase.NetIEEmulator");
 ie.CloseIEOnLaunch(true);
 ie.CreateBrowser(false);
-var source = ie.HTTPPost(server + PAGE, "user=agent smith\nfirm=Smith & Sons", 15000);
-WScript.Echo("page source: " + source.length + " characters");
+ie.HTTPPost(server + PAGE, "user=agent smith\nfirm=Smith & Sons", 15000);
 WScript.Echo("page title:  " + ie.GetDocByTitle("").title);
 WScript.Echo("the service received " + control("last", "path=" + PAGE + "&part=method") + " " +
              control("last", "path=" + PAGE + "&part=header:Content-Type"));
