@@ -45,3 +45,13 @@ HRESULT CallIEIsProtectedModeProcess(BOOL* pbResult) {
     if (!query) return E_NOTIMPL;
     return query(pbResult);
 }
+
+HRESULT CallIEIsProtectedModeURL(LPCWSTR pwszURL) {
+    typedef HRESULT(WINAPI * IEIsProtectedModeURLFn)(LPCWSTR);
+    LibraryHolder library = LoadIEFrame();
+    if (!library) return E_NOTIMPL;
+    auto query = reinterpret_cast<IEIsProtectedModeURLFn>(
+        reinterpret_cast<void*>(GetProcAddress(library.get(), "IEIsProtectedModeURL")));
+    if (!query) return E_NOTIMPL;
+    return query(pwszURL);
+}

@@ -19,3 +19,6 @@ HRESULT CallIELaunchURL(LPCWSTR pwszURL, PROCESS_INFORMATION* pProcInfo, IELAUNC
 
 // Whether the calling process is an Internet Explorer process in Protected Mode (*pbResult).
 HRESULT CallIEIsProtectedModeProcess(BOOL* pbResult);
+
+// S_OK when the URL would open in Internet Explorer's Protected Mode.
+HRESULT CallIEIsProtectedModeURL(LPCWSTR pwszURL);

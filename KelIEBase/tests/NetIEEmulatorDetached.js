@@ -1,0 +1,85 @@
+// The browser automation object from JScript, as playback scripts use it, before any browser is
+// attached: its flags, its refusals of bad input and its proxy.
+var PROGIDS = ["KelIEBase.NetIEEmulator", "KelIEBase.NetIEEmulator.1"];
+
+function hex(n) { return "0x" + (n >>> 0).toString(16); }
+function fails(fn, expected, what) { expect.eq(hex(expect.throws(fn, what).number), expected, what); }
+
+var E_UNEXPECTED = "0x8000ffff", E_INVALIDARG = "0x80070057", E_NOTIMPL = "0x80004001";
+
+test("a new object's flags", function () {
+    for (var i = 0; i < PROGIDS.length; i++) {
+        var o = new ActiveXObject(PROGIDS[i]);
+        expect.eq(o.SearchIETabs, true, PROGIDS[i]);
+        expect.eq(o.SearchAllProcesses, false);
+        expect.eq(o.FindByStart, false);
+        expect.eq(o.Visible, true, "Visible without a browser");
+    }
+    var names = ["SearchIETabs", "SearchAllProcesses", "FindByStart"];
+    for (var n = 0; n < names.length; n++) {
+        o[names[n]] = true;
+        expect.eq(o[names[n]], true, names[n]);
+        o[names[n]] = false;
+        expect.eq(o[names[n]], false, names[n]);
+    }
+});
+
+test("without a browser: idle, and no navigation, wait or document", function () {
+    var o = new ActiveXObject("KelIEBase.NetIEEmulator");
+    expect.eq(o.BrowserIdle(), 1);
+    fails(function () { o.WaitForBrowser(0, 0); }, E_UNEXPECTED, "WaitForBrowser");
+    fails(function () { o.HTTPGet("http://localhost/", 0); }, E_UNEXPECTED, "HTTPGet");
+    fails(function () { o.HTTPPost("http://localhost/", "a=1", 0); }, E_UNEXPECTED, "HTTPPost");
+    fails(function () { o.GetDocByTitle(""); }, E_UNEXPECTED, "GetDocByTitle");
+    expect.eq(o.GetBOByTitle("no window has this title 7f3e"), null);
+    expect.eq(o.GetBOByContents("no page has this text 7f3e"), null);
+    var notADocument = new ActiveXObject("Scripting.Dictionary");
+    expect.eq(o.GetBOByDocument(notADocument), null);
+    fails(function () { o.GetDocByContents(""); }, E_INVALIDARG, "GetDocByContents");
+    fails(function () { o.GetFrameDoc(notADocument, 0); }, E_INVALIDARG, "GetFrameDoc");
+    expect.eq(o.IsURLProtectedMode(""), false);
+    expect.eq(o.IsURLProtectedMode("http://localhost/"), false);
+});
+
+test("the proxy answers E_UNEXPECTED while no browser is held, and keeps its object alive", function () {
+    var o = new ActiveXObject("KelIEBase.NetIEEmulator");
+    var proxy = o.ObtainBrowserObject();
+    o = null;
+    CollectGarbage();
+    fails(function () { proxy.Navigate("http://localhost/"); }, E_UNEXPECTED, "Navigate");
+    fails(function () { return proxy.LocationURL; }, E_UNEXPECTED, "LocationURL");
+    fails(function () { return proxy.HWND; }, E_UNEXPECTED, "HWND");
+});
+
+test("AttachBrowser refuses what leads to no browser", function () {
+    var o = new ActiveXObject("KelIEBase.NetIEEmulator");
+    var cases = [
+        ["a BSTR", "12345"],
+        ["VT_NULL", null],
+        ["a boolean", true],
+        ["a Dictionary", new ActiveXObject("Scripting.Dictionary")],
+        ["a window that does not exist", 0x7ffffff0]
+    ];
+    for (var i = 0; i < cases.length; i++)
+        fails(function () { o.AttachBrowser(cases[i][1]); }, E_INVALIDARG, cases[i][0]);
+    expect.eq(o.BrowserIdle(), 1, "still detached");
+});
+
+test("text outside the ANSI code page is refused", function () {
+    var o = new ActiveXObject("KelIEBase.NetIEEmulator");
+    fails(function () { o.GetBOByTitle("\u4e2d\u6587"); }, E_INVALIDARG, "title");
+    fails(function () { o.CreateBrowserAtURL("http://localhost/\u4e2d"); }, E_INVALIDARG, "URL");
+});
+
+test("forms, clicks, dialogs, page buffers and captures are not available yet", function () {
+    var o = new ActiveXObject("KelIEBase.NetIEEmulator");
+    var calls = [
+        function () { o.FormFill(0, "a=1"); },
+        function () { o.FrameBuffer(0); },
+        function () { o.ClickAnchorByHREF(0, "x", 0); },
+        function () { o.CloseWindowByTitle("x"); },
+        function () { o.GetDocPageBuffer(o); },
+        function () { o.PDFSaveToFile("C:\\x.pdf", 0, 0); }
+    ];
+    for (var i = 0; i < calls.length; i++) fails(calls[i], E_NOTIMPL, "call " + i);
+});
