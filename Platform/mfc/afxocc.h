@@ -1,0 +1,6 @@
+// Control containment: control sites and containers.
+#pragma once
+
+#include "afxdisp.h"
+#include "COleControlContainer.h"
+#include "COleControlSite.h"
