@@ -233,7 +233,7 @@ TEST_F(CVLPortDriverTest, AppMessagesFromAnotherProcessAreIgnored) {
     EXPECT_NE(0, SendMessageTimeoutA(shell.frame(), WM_APP + 2, 0, 0, SMTO_BLOCK, 10000, &result));
     EXPECT_EQ(0u, result);
     cvlporttest::Settle(shell.frame());
-    EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(shell.process().handle(), 0));
+    EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(shell.process().handle(), 0));
     EXPECT_EQ(address, shell.Address());
     Sleep(300);  // idle time, when the pane's icon is brought up to date
     cvlporttest::Settle(shell.frame());

@@ -19,9 +19,9 @@ namespace cvlporttest {
 
 // Polls until the condition holds; false when it still does not after a generous while.
 inline bool Eventually(const std::function<bool()>& condition) {
-    for (int i = 0; i < 400; ++i) {
+    for (int i = 0; i < 2000; ++i) {
         if (condition()) return true;
-        Sleep(50);
+        Sleep(10);
     }
     return condition();
 }
