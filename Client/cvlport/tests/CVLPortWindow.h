@@ -38,42 +38,45 @@ inline std::string ClassOf(HWND hwnd) {
     return name;
 }
 
+struct TopLevelSearch {
+    DWORD pid;
+    const char* cls;
+    const char* caption;
+    HWND found;
+};
+
+inline BOOL CALLBACK MatchTopLevel(HWND hwnd, LPARAM lp) {
+    auto* s = reinterpret_cast<TopLevelSearch*>(lp);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(hwnd, &owner);
+    if (owner != s->pid || ClassOf(hwnd) != s->cls) return TRUE;
+    if (s->caption && WindowText(hwnd) != s->caption) return TRUE;
+    s->found = hwnd;
+    return FALSE;
+}
+
 // The first top-level window of the process with the class (and caption, when given).
 inline HWND FindTopLevel(DWORD pid, const char* className, const char* caption = nullptr) {
-    struct Search {
-        DWORD pid;
-        const char* cls;
-        const char* caption;
-        HWND found;
-    } s = {pid, className, caption, nullptr};
-    EnumWindows(
-        [](HWND hwnd, LPARAM lp) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(lp);
-            DWORD owner = 0;
-            GetWindowThreadProcessId(hwnd, &owner);
-            if (owner != s->pid || ClassOf(hwnd) != s->cls) return TRUE;
-            if (s->caption && WindowText(hwnd) != s->caption) return TRUE;
-            s->found = hwnd;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&s));
+    TopLevelSearch s = {pid, className, caption, nullptr};
+    EnumWindows(&MatchTopLevel, reinterpret_cast<LPARAM>(&s));
     return s.found;
 }
 
+struct ChildSearch {
+    const std::function<bool(HWND)>* match;
+    HWND found;
+};
+
+inline BOOL CALLBACK MatchChild(HWND hwnd, LPARAM lp) {
+    auto* s = reinterpret_cast<ChildSearch*>(lp);
+    if (!(*s->match)(hwnd)) return TRUE;
+    s->found = hwnd;
+    return FALSE;
+}
+
 inline HWND FindChild(HWND parent, const std::function<bool(HWND)>& match) {
-    struct Search {
-        const std::function<bool(HWND)>* match;
-        HWND found;
-    } s = {&match, nullptr};
-    EnumChildWindows(
-        parent,
-        [](HWND hwnd, LPARAM lp) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(lp);
-            if (!(*s->match)(hwnd)) return TRUE;
-            s->found = hwnd;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&s));
+    ChildSearch s = {&match, nullptr};
+    EnumChildWindows(parent, &MatchChild, reinterpret_cast<LPARAM>(&s));
     return s.found;
 }
 
