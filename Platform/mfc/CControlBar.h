@@ -58,4 +58,5 @@ protected:
     // Registers the bar with its frame, keeps the CBRS_ part of dwStyle and returns the rest.
     DWORD PrepareBar(CWnd* pParentWnd, DWORD dwStyle);
     CFrameWnd* m_pDockSite = nullptr;
+    friend class CFrameWnd;
 };

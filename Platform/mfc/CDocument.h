@@ -7,6 +7,7 @@
 #include "CString.h"
 
 class CDocTemplate;
+class CFrameWnd;
 class CView;
 
 class CDocument : public CCmdTarget {

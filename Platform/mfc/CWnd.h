@@ -8,6 +8,7 @@
 #include <commctrl.h>
 #include <oleauto.h>
 #include "CCmdTarget.h"
+#include "CCmdUI.h"
 #include "CMenu.h"
 #include "CRect.h"
 #include "CString.h"
@@ -201,6 +202,7 @@ private:
     HWND m_hWndOwner;
     HWND m_hWndToolTip;
     INT_PTR m_nLastHit;
+    TOOLINFO m_lastTool;
     BOOL m_bToolTips;
 };
 
