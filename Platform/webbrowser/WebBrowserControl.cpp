@@ -8,6 +8,7 @@
 
 #include "InnerFrame.h"
 #include "PageDirectives.h"
+#include "SinglePointEnumerator.h"
 #include "WebBrowserGuids.h"
 
 namespace webstub {
@@ -286,6 +287,12 @@ HRESULT STDMETHODCALLTYPE WebBrowserControl::FindConnectionPoint(REFIID riid, IC
     *ppCP = &m_events;
     m_events.AddRef();
     return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE WebBrowserControl::EnumConnectionPoints(IEnumConnectionPoints** ppEnum) {
+    if (!ppEnum) return E_POINTER;
+    *ppEnum = new (std::nothrow) SinglePointEnumerator(&m_events);
+    return *ppEnum ? S_OK : E_OUTOFMEMORY;
 }
 
 void WebBrowserControl::DestroyControlWindow() {
