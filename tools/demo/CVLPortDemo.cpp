@@ -34,7 +34,7 @@ int main() {
     }
     const std::string url = stub.HttpsUrl() + "/demo/quotes";
     ATL::CComVariant address(url.c_str());
-    browser->Navigate2(&address, nullptr, nullptr, nullptr, nullptr);
+    cvlporttest::NavigateTo(browser, &address);
     cvlporttest::Eventually([&] { return shell.StatusText() == "3 quotes ready"; });
     ATL::CComBSTR location, status;
     browser->get_LocationURL(&location);

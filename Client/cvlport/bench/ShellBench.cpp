@@ -63,7 +63,7 @@ int main() {
         const std::string url = stub.HttpsUrl() + (i % 2 ? "/bench/b?" : "/bench/a?") + std::to_string(i);
         ATL::CComVariant address(url.c_str());
         const double t0 = corvbench::NowMs();
-        browser->Navigate2(&address, nullptr, nullptr, nullptr, nullptr);
+        cvlporttest::NavigateTo(browser, &address);
         if (!cvlporttest::Eventually([&] { return shell.Address() == url; })) {
             std::printf("shell_bench: %s never showed\n", url.c_str());
             return 1;

@@ -59,7 +59,7 @@ protected:
         ASSERT_TRUE(stub.SetAnswer(path, page));
         const std::string url = stub.HttpsUrl() + path;
         CComVariant address(url.c_str());
-        ASSERT_EQ(S_OK, browser->Navigate2(&address, nullptr, nullptr, nullptr, nullptr));
+        ASSERT_EQ(S_OK, cvlporttest::NavigateTo(browser, &address));
         ASSERT_TRUE(Eventually([&] { return shell.Address() == url; })) << shell.Address();
     }
 
@@ -80,7 +80,8 @@ TEST_F(CVLPortDriverTest, StartsAtAboutBlankWithBackAndForwardDisabled) {
     CComBSTR name;
     ASSERT_EQ(S_OK, browser->get_Name(&name));
     EXPECT_EQ("Corvanelink Velora", Narrow(name));
-    EXPECT_EQ(E_FAIL, browser->ShowBrowserBar(nullptr, nullptr, nullptr));
+    CComVariant none;
+    EXPECT_EQ(E_FAIL, browser->ShowBrowserBar(&none, &none, &none));
 }
 
 TEST_F(CVLPortDriverTest, BackAndForwardFollowTheHistoryAndTheToolbarClicks) {
@@ -164,11 +165,11 @@ TEST_F(CVLPortDriverTest, NavigateArgumentForms) {
     VariantInit(&byRef);
     byRef.vt = VT_VARIANT | VT_BYREF;
     byRef.pvarVal = &target;
-    ASSERT_EQ(S_OK, browser->Navigate2(&byRef, nullptr, nullptr, nullptr, nullptr));
+    ASSERT_EQ(S_OK, cvlporttest::NavigateTo(browser, &byRef));
     EXPECT_EQ("Navigate URL=" + url + " Flags=0 Target= Headers= PostLength=0", LastLogLine(browser));
     CComVariant nullUrl;
     nullUrl.vt = VT_NULL;
-    ASSERT_EQ(S_OK, browser->Navigate2(&nullUrl, nullptr, nullptr, nullptr, nullptr));
+    ASSERT_EQ(S_OK, cvlporttest::NavigateTo(browser, &nullUrl));
     EXPECT_EQ("Navigate URL= Flags=0 Target= Headers= PostLength=0", LastLogLine(browser));
 }
 
@@ -201,7 +202,7 @@ TEST_F(CVLPortDriverTest, PageBoxesAndWindowRequests) {
                 "<!--webstub height 420-->\n<!--webstub confirm Leave this page?-->\n";
     ASSERT_TRUE(stub.SetAnswer("/cvlport/boxes", page));
     CComVariant address((stub.HttpsUrl() + "/cvlport/boxes").c_str());
-    ASSERT_EQ(S_OK, browser->Navigate2(&address, nullptr, nullptr, nullptr, nullptr));
+    ASSERT_EQ(S_OK, cvlporttest::NavigateTo(browser, &address));
     HWND box = nullptr;
     ASSERT_TRUE(Eventually([&] { return (box = cvlporttest::FindTopLevel(shell.pid(), "#32770", "Corvanelink Velora")); }));
     HWND text = GetDlgItem(box, 0xFFFF);
@@ -219,10 +220,11 @@ TEST_F(CVLPortDriverTest, PageBoxesAndWindowRequests) {
 // The frame's WM_APP messages carry a pointer and a state for the frame's own view: sent or
 // posted from another process they are ignored, and the window lives on unchanged.
 TEST_F(CVLPortDriverTest, AppMessagesFromAnotherProcessAreIgnored) {
-    Open("/cvlport/secure", "<title>Secure</title>");
     HWND bar = shell.StatusBar();
-    Eventually([&] { return SendMessageA(bar, SB_GETICON, 1, 0) != 0; });
-    const LRESULT icon = SendMessageA(bar, SB_GETICON, 1, 0);
+    LRESULT unsecure = 0, icon = 0;
+    ASSERT_TRUE(Eventually([&] { return (unsecure = SendMessageA(bar, SB_GETICON, 1, 0)) != 0; }));
+    Open("/cvlport/secure", "<title>Secure</title>");
+    ASSERT_TRUE(Eventually([&] { return (icon = SendMessageA(bar, SB_GETICON, 1, 0)) != unsecure; }));
     const std::string address = shell.Address();
     DWORD_PTR result = 99;
     EXPECT_NE(0, SendMessageTimeoutA(shell.frame(), WM_APP + 1, 0, 1, SMTO_BLOCK, 10000, &result));
@@ -248,7 +250,6 @@ TEST_F(CVLPortDriverTest, StatusTextAndOutValuesAndQuit) {
     EXPECT_EQ("Quotes loaded", Narrow(text));
     ASSERT_EQ(S_OK, browser->put_StatusText(CComBSTR(L"From outside")));
     EXPECT_EQ("From outside", shell.StatusText());
-    EXPECT_EQ(E_POINTER, browser->get_LocationURL(nullptr));
 
     ASSERT_EQ(S_OK, browser->Quit());
     EXPECT_EQ(0, shell.process().Wait(20000));

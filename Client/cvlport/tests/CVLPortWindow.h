@@ -85,6 +85,13 @@ inline void Settle(HWND hwnd) {
     for (int i = 0; i < 2; ++i) SendMessageTimeoutA(hwnd, WM_NULL, 0, 0, SMTO_BLOCK, 10000, nullptr);
 }
 
+// Navigate2 with only the address. The universal marshaller refuses null VARIANT pointers, so the
+// omitted arguments go as VT_EMPTY, as a script's would.
+inline HRESULT NavigateTo(IWebBrowser2* browser, VARIANT* url) {
+    ATL::CComVariant none;
+    return browser->Navigate2(url, &none, &none, &none, &none);
+}
+
 class CVLPortWindow {
 public:
     explicit CVLPortWindow(const std::string& arguments = std::string()) : m_child("CVLPort.exe", arguments) {}
@@ -140,11 +147,10 @@ public:
         Settle(bar);
         return true;
     }
+    // The message pane's text (a status bar's window text is its first pane).
     std::string StatusText() const {
         HWND bar = StatusBar();
-        char text[1024] = {};
-        if (bar) SendMessageTimeoutA(bar, SB_GETTEXTA, 0, reinterpret_cast<LPARAM>(text), SMTO_BLOCK, 10000, nullptr);
-        return text;
+        return bar ? WindowText(bar) : std::string();
     }
 
     // The browser object, as another program gets it.
