@@ -242,6 +242,54 @@ TEST_F(CVLPortDriverTest, AppMessagesFromAnotherProcessAreIgnored) {
     EXPECT_EQ(icon, SendMessageA(bar, SB_GETICON, 1, 0));
 }
 
+// The security pane's icon for each state a page reports: a state the program does not know shows
+// as unsecure, never as secured.
+TEST_F(CVLPortDriverTest, SecurityPaneIconPerState) {
+    HWND bar = shell.StatusBar();
+    LRESULT unsecure = 0;
+    ASSERT_TRUE(Eventually([&] { return (unsecure = SendMessageA(bar, SB_GETICON, 1, 0)) != 0; }));
+    LRESULT secure = 0, fortezza = 0;
+    struct Case {
+        const char* state;
+        LRESULT* icon;  // null: a new icon, remembered in `into`
+        LRESULT* into;
+    } cases[] = {
+        {"6", nullptr, &secure}, {"1", &unsecure, nullptr},   {"2", &secure, nullptr},
+        {"5", nullptr, &fortezza}, {"7", &unsecure, nullptr}, {"3", &secure, nullptr},
+        {"-1", &unsecure, nullptr}, {"4", &secure, nullptr},  {"0x7FFFFFFF", &unsecure, nullptr},
+        {"0", &unsecure, nullptr},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        // Each page first reports 6 (or 0 before a 6), so that every case changes the icon.
+        const std::string before = std::string(c.icon == &secure ? "0" : "6");
+        Open("/cvlport/state" + std::to_string(n++),
+             "<title>S</title>\n<!--webstub secure " + before + "-->\n<!--webstub secure " + c.state + "-->\n");
+        if (c.icon) {
+            EXPECT_TRUE(Eventually([&] { return SendMessageA(bar, SB_GETICON, 1, 0) == *c.icon; }));
+        } else {
+            ASSERT_TRUE(Eventually([&] {
+                const LRESULT now = SendMessageA(bar, SB_GETICON, 1, 0);
+                return now != unsecure && now != secure && (*c.into = now) != 0;
+            }));
+        }
+    }
+    EXPECT_NE(fortezza, secure);
+}
+
+// A page that hides the menu bar twice and shows it again: the menu and the rebar go once and
+// come back the same; a toolbar request for a visible toolbar leaves it visible.
+TEST_F(CVLPortDriverTest, MenuBarAndToolBarRequests) {
+    HMENU menu = GetMenu(shell.frame());
+    ASSERT_NE(nullptr, menu);
+    Open("/cvlport/nomenu", "<title>M</title>\n<!--webstub menubar 0-->\n<!--webstub menubar 0-->\n");
+    EXPECT_TRUE(Eventually([&] { return GetMenu(shell.frame()) == nullptr && !IsWindowVisible(shell.ReBar()); }));
+    Open("/cvlport/menu", "<title>M</title>\n<!--webstub menubar 1-->\n<!--webstub toolbar 1-->\n");
+    EXPECT_TRUE(Eventually([&] { return GetMenu(shell.frame()) == menu && IsWindowVisible(shell.ReBar()); }));
+    EXPECT_TRUE(IsWindowVisible(shell.ToolBar()));
+}
+
 TEST_F(CVLPortDriverTest, StatusTextAndOutValuesAndQuit) {
     Open("/cvlport/status", "<title>Status</title>\n<!--webstub status Quotes loaded-->\n");
     EXPECT_TRUE(Eventually([&] { return shell.StatusText() == "Quotes loaded"; })) << shell.StatusText();
