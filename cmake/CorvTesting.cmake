@@ -101,3 +101,31 @@ endfunction()
 function(corv_use_uidriver target)
   corv_copy_beside(${target} uidriver uidriver.exe)
 endfunction()
+
+#   corv_com_stubs(TARGET HEADER INTERFACE [HEADER INTERFACE ...])
+#       Generates ComStubs.h for TARGET with tools/comstubs: for each INTERFACE of MinGW's HEADER
+#       (a file name such as exdisp.h) a class INTERFACENotImplemented answering E_NOTIMPL, and
+#       puts its folder on TARGET's include path.
+function(corv_com_stubs target)
+  find_path(CORV_MINGW_INCLUDE exdisp.h PATHS /usr/share/mingw-w64/include /usr/${CORV_MINGW_TRIPLET}/include
+    NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+  set(args)
+  set(is_header TRUE)
+  foreach(item ${ARGN})
+    if(is_header)
+      list(APPEND args ${CORV_MINGW_INCLUDE}/${item})
+      set(is_header FALSE)
+    else()
+      list(APPEND args ${item})
+      set(is_header TRUE)
+    endif()
+  endforeach()
+  set(dir ${CMAKE_CURRENT_BINARY_DIR}/${target}_stubs)
+  add_custom_command(OUTPUT ${dir}/ComStubs.h
+    COMMAND ${CORV_PYTHON} ${CMAKE_SOURCE_DIR}/tools/comstubs/comstubs.py ${dir}/ComStubs.h ${args}
+    DEPENDS ${CMAKE_SOURCE_DIR}/tools/comstubs/comstubs.py
+    COMMENT "comstubs ComStubs.h (${target})"
+    VERBATIM)
+  target_sources(${target} PRIVATE ${dir}/ComStubs.h)
+  target_include_directories(${target} PRIVATE ${dir})
+endfunction()

@@ -24,13 +24,24 @@ public:
     void SetText(LPCTSTR) override {}
 };
 
-// The toolbar resource: version 1, image width and height, count, then the command ids.
-struct ToolBarData {
-    WORD wVersion;
-    WORD wWidth;
-    WORD wHeight;
-    WORD wItemCount;
-};
+// A toolbar resource: the image size and the command ids (0: a separator). Two layouts exist:
+// 16-bit fields (version 1, width, height, count, ids) as Microsoft's resource compiler writes
+// them, and 32-bit fields without a version (width, height, count, ids) as GNU windres does.
+bool ParseToolBarResource(const BYTE* p, DWORD cb, SIZE* pImage, std::vector<UINT>* pIds) {
+    auto word = [p](DWORD i) { return static_cast<UINT>(reinterpret_cast<const WORD*>(p)[i]); };
+    auto dword = [p](DWORD i) { return static_cast<UINT>(reinterpret_cast<const DWORD*>(p)[i]); };
+    if (cb >= 8 && word(0) == 1 && cb == 8 + 2 * word(3)) {
+        *pImage = {static_cast<LONG>(word(1)), static_cast<LONG>(word(2))};
+        for (UINT i = 0; i < word(3); ++i) pIds->push_back(word(4 + i));
+        return true;
+    }
+    if (cb >= 12 && cb == 12 + 4 * static_cast<DWORD>(dword(2))) {
+        *pImage = {static_cast<LONG>(dword(0)), static_cast<LONG>(dword(1))};
+        for (UINT i = 0; i < dword(2); ++i) pIds->push_back(dword(3 + i));
+        return true;
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -61,13 +72,11 @@ BOOL CToolBar::LoadToolBar(LPCTSTR lpszResourceName) {
     HRSRC hRsrc = ::FindResource(hInst, lpszResourceName, MAKEINTRESOURCE(241));  // RT_TOOLBAR
     if (!hRsrc) return FALSE;
     HGLOBAL hGlobal = ::LoadResource(hInst, hRsrc);
-    const ToolBarData* pData = hGlobal ? static_cast<const ToolBarData*>(::LockResource(hGlobal)) : nullptr;
-    DWORD cbData = ::SizeofResource(hInst, hRsrc);
-    if (!pData || cbData < sizeof(ToolBarData) || pData->wVersion != 1) return FALSE;
-    if (cbData < sizeof(ToolBarData) + pData->wItemCount * sizeof(WORD)) return FALSE;
-    const WORD* pItems = reinterpret_cast<const WORD*>(pData + 1);
-    std::vector<UINT> ids(pItems, pItems + pData->wItemCount);
-    SetSizes(CSize(pData->wWidth + 7, pData->wHeight + 7), CSize(pData->wWidth, pData->wHeight));
+    const BYTE* pData = hGlobal ? static_cast<const BYTE*>(::LockResource(hGlobal)) : nullptr;
+    SIZE sizeImage = {0, 0};
+    std::vector<UINT> ids;
+    if (!pData || !ParseToolBarResource(pData, ::SizeofResource(hInst, hRsrc), &sizeImage, &ids)) return FALSE;
+    SetSizes(CSize(sizeImage.cx + 7, sizeImage.cy + 7), sizeImage);
     int nImages = 0;
     for (UINT id : ids)
         if (id) ++nImages;
