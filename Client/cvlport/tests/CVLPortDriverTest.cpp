@@ -217,6 +217,32 @@ TEST_F(CVLPortDriverTest, PageBoxesAndWindowRequests) {
     EXPECT_EQ(420, rc.bottom - rc.top);
 }
 
+// A very long title and a 10 KB alert; the registered message with odd arguments still answers.
+TEST_F(CVLPortDriverTest, LongPageTextsAndOddArguments) {
+    const std::string title(5000, 'T');
+    corvtest::StubAnswer page;
+    page.body = "<title>" + title + "</title>\n<!--webstub alert " + std::string(10240, 'a') + "-->\n";
+    ASSERT_TRUE(stub.SetAnswer("/cvlport/long", page));
+    CComVariant address((stub.HttpsUrl() + "/cvlport/long").c_str());
+    ASSERT_EQ(S_OK, cvlporttest::NavigateTo(browser, &address));
+    HWND box = nullptr;
+    ASSERT_TRUE(Eventually([&] { return (box = cvlporttest::FindTopLevel(shell.pid(), "#32770", "Corvanelink Velora")); }));
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(Eventually([&] { return LastLogLine(browser) == "Box alert answer=1"; })) << LastLogLine(browser);
+    EXPECT_EQ(title + " - Corvanelink Velora", cvlporttest::WindowText(shell.frame()));
+
+    DWORD_PTR result = 0;
+    const UINT message = RegisterWindowMessageA("WM_HTML_GETOBJECT");
+    ASSERT_NE(0, SendMessageTimeoutA(shell.frame(), message, static_cast<WPARAM>(-1), -1, SMTO_BLOCK, 20000, &result));
+    CComPtr<IUnknown> again;
+    ASSERT_EQ(S_OK, ObjectFromLresult(result, IID_IUnknown, 0, reinterpret_cast<void**>(&again)));
+    CComQIPtr<IWebBrowser2> second(again);
+    ASSERT_TRUE(second);
+    SHANDLE_PTR hwnd = 0;
+    EXPECT_EQ(S_OK, second->get_HWND(&hwnd));
+    EXPECT_EQ(reinterpret_cast<SHANDLE_PTR>(shell.frame()), hwnd);
+}
+
 // The frame's WM_APP messages carry a pointer and a state for the frame's own view: sent or
 // posted from another process they are ignored, and the window lives on unchanged.
 TEST_F(CVLPortDriverTest, AppMessagesFromAnotherProcessAreIgnored) {
