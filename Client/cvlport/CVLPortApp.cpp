@@ -12,7 +12,6 @@
 #include "MainFrame.h"
 
 CCVLPortApp theApp;
-UINT g_uHtmlGetObjectMessage = 0;
 
 BEGIN_MESSAGE_MAP(CCVLPortApp, CWinApp)
     ON_COMMAND(ID_APP_ABOUT, &CCVLPortApp::OnAppAbout)

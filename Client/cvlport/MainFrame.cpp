@@ -1,6 +1,5 @@
 #include "MainFrame.h"
 
-#include "CVLPortApp.h"
 #include "CVLPortMessages.h"
 #include "CVLPortResource.h"
 #include "CVLPortView.h"
@@ -33,7 +32,7 @@ CMainFrame::~CMainFrame() {
 BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs) {
     if (!CFrameWnd::PreCreateWindow(cs)) return FALSE;
     HINSTANCE instance = AfxGetInstanceHandle();
-    LPCTSTR framework = AfxRegisterWndClass(CS_HREDRAW | CS_VREDRAW, nullptr, nullptr, theApp.LoadIcon(IDR_MAINFRAME));
+    LPCTSTR framework = AfxRegisterWndClass(CS_HREDRAW | CS_VREDRAW, nullptr, nullptr, LoadIcon(AfxGetResourceHandle(), MAKEINTRESOURCE(IDR_MAINFRAME)));
     WNDCLASS wc = {};
     if (!framework || !GetClassInfo(instance, framework, &wc)) return FALSE;
     wc.lpszClassName = kFrameClass;
