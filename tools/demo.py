@@ -45,6 +45,10 @@ def main():
     try:
         step("CorvDemo.exe: configuration, the service's client configuration, Base64, the log")
         rc = subprocess.call(WINE + ["run", os.path.join(BUILD, "tools", "demo", "CorvDemo.exe")])
+        shell_demo = os.path.join(BUILD, "tools", "demo", "CVLPortDemo.exe")
+        if os.path.exists(shell_demo):
+            step("CVLPortDemo.exe: another program drives the browser shell CVLPort.exe")
+            rc |= subprocess.call(WINE + ["run", shell_demo])
         demo_dir = os.path.join(TOOLS, "demo")
         for script in sorted(f for f in os.listdir(demo_dir) if f.endswith(".js")):
             step("cscript " + script)

@@ -1,0 +1,3 @@
+#include "CVLPortDoc.h"
+
+IMPLEMENT_DYNCREATE(CCVLPortDoc, CDocument)

@@ -1,0 +1,3 @@
+#include "CVLPortMessages.h"
+
+UINT g_uHtmlGetObjectMessage = 0;
