@@ -291,8 +291,11 @@ protected:
         ASSERT_TRUE(AfxOleInit());
         INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_WIN95_CLASSES};
         ::InitCommonControlsEx(&icc);
-        ASSERT_EQ(::CoRegisterClassObject(CLSID_WebBrowser, &factory_, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE,
-                                          &cookie_),
+        // Where the prefix names another class to be made in its place, COM asks for that one.
+        CLSID clsid = CLSID_WebBrowser;
+        CLSID treatAs;
+        if (::CoGetTreatAsClass(CLSID_WebBrowser, &treatAs) == S_OK) clsid = treatAs;
+        ASSERT_EQ(::CoRegisterClassObject(clsid, &factory_, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie_),
                   S_OK);
         g_log.clear();
         g_pLastBrowser = nullptr;
