@@ -19,3 +19,21 @@ function(corv_def_file out_var def)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${def_path})
   set(${out_var} ${out} PARENT_SCOPE)
 endfunction()
+
+#   corv_import_library(NAME DEF DLL)
+#       An INTERFACE library NAME that imports the plain (undecorated) exports DEF lists from DLL, as
+#       from the system's DLL of that name. The linker's own import library would name the
+#       undecorated symbols, which stdcall callers do not reference; dlltool -k keeps the decorated
+#       symbols and imports the plain names.
+function(corv_import_library name def dll)
+  find_program(CORV_DLLTOOL_PATH NAMES ${CORV_DLLTOOL} REQUIRED)
+  set(implib ${CMAKE_CURRENT_BINARY_DIR}/lib${name}_import.a)
+  add_custom_command(OUTPUT ${implib}
+    COMMAND ${CORV_DLLTOOL_PATH} -k -d ${def} -D ${dll} -l ${implib}
+    DEPENDS ${def}
+    VERBATIM)
+  add_custom_target(${name}_import DEPENDS ${implib})
+  add_library(${name} INTERFACE)
+  target_link_libraries(${name} INTERFACE ${implib})
+  add_dependencies(${name} ${name}_import)
+endfunction()

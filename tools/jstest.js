@@ -29,6 +29,29 @@ var JSTest = (function () {
             try { fn(); } catch (e) { return e; }
             fail((what ? what + ": " : "") + "no error was thrown");
         },
+        // The text of a file, empty when there is none.
+        readText: function (path) {
+            var fso = new ActiveXObject("Scripting.FileSystemObject");
+            if (!fso.FileExists(path)) return "";
+            var f = fso.OpenTextFile(path, 1);
+            var text = f.AtEndOfStream ? "" : f.ReadAll();
+            f.Close();
+            return text;
+        },
+        // Runs this script again with ARGS in a cscript process of its own, shows what it wrote,
+        // and fails unless it ended with code 0 and all its tests passed.
+        passesInChild: function (args) {
+            var shell = new ActiveXObject("WScript.Shell"), fso = new ActiveXObject("Scripting.FileSystemObject");
+            var output = fso.GetSpecialFolder(2) + "\\" + fso.GetTempName();
+            var exit = shell.Run("cmd /c cscript //nologo \"" + WScript.ScriptFullName + "\" " + args + " > \"" +
+                                 output + "\" 2>&1", 0, true);
+            var text = JSTest.readText(output);
+            try { fso.DeleteFile(output); } catch (e) {}
+            var lines = text.replace(/\s+$/, "").split(/\r?\n/);
+            for (var i = 0; i < lines.length; i++) WScript.Echo("    " + lines[i]);
+            JSTest.eq(exit, 0, "the child script's exit code");
+            JSTest.ok(/^JSTEST OK/m.test(text), "the child script's tests passed");
+        },
         finish: function () {
             WScript.Echo(passed + " passed, " + failed + " failed");
             if (failed === 0 && passed > 0) WScript.Echo("JSTEST OK");

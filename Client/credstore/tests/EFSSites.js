@@ -178,21 +178,13 @@ function scriptTests() {
     shell.RegWrite(CONFIG + "LogFile", logPath, "REG_SZ");
 
     test("a playback script's session passes in a process of its own", function () {
-        var output = fso.GetSpecialFolder(2) + "\\" + fso.GetTempName();
-        var exit = shell.Run("cmd /c cscript //nologo \"" + WScript.ScriptFullName + "\" session > \"" + output +
-                             "\" 2>&1", 0, true);
-        var text = readText(output);
-        try { fso.DeleteFile(output); } catch (e) {}
-        var lines = text.replace(/\s+$/, "").split(/\r?\n/);
-        for (var i = 0; i < lines.length; i++) WScript.Echo("    " + lines[i]);
-        expect.eq(exit, 0, "the session script's exit code");
-        expect.ok(/^JSTEST OK/m.test(text), "the session script passed");
+        expect.passesInChild("session");
     });
 
     test("the client log shows no password, PIN or comment", function () {
         var text = "";
         try {
-            text = readText(logPath);
+            text = JSTest.readText(logPath);
         } finally {
             restoreValue("SSOOption", saved.SSOOption, "REG_SZ");
             restoreValue("LogLevel", saved.LogLevel, "REG_DWORD");
@@ -211,14 +203,6 @@ function scriptTests() {
             expect.ok(text.indexOf(secrets[j]) < 0, "the log shows \"" + secrets[j] + "\"");
         }
     });
-}
-
-function readText(path) {
-    if (!fso.FileExists(path)) return "";
-    var f = fso.OpenTextFile(path, 1);
-    var text = f.AtEndOfStream ? "" : f.ReadAll();
-    f.Close();
-    return text;
 }
 
 if (WScript.Arguments.length > 0 && WScript.Arguments(0) === "session") sessionTests();

@@ -121,21 +121,13 @@ function scriptTests() {
     });
 
     test("a playback script's session passes in a process of its own", function () {
-        var output = fso.GetSpecialFolder(2) + "\\" + fso.GetTempName();
-        var exit = shell.Run("cmd /c cscript //nologo \"" + WScript.ScriptFullName + "\" session > \"" + output +
-                             "\" 2>&1", 0, true);
-        var text = readText(output);
-        try { fso.DeleteFile(output); } catch (e) {}
-        var lines = text.replace(/\s+$/, "").split(/\r?\n/);
-        for (var i = 0; i < lines.length; i++) WScript.Echo("    " + lines[i]);
-        expect.eq(exit, 0, "the session script's exit code");
-        expect.ok(/^JSTEST OK/m.test(text), "the session script passed");
+        expect.passesInChild("session");
     });
 
     test("the client log shows no secret, query or answer", function () {
         var text = "";
         try {
-            text = readText(logPath);
+            text = JSTest.readText(logPath);
         } finally {
             for (var name in names) restoreValue(name, saved[name], names[name]);
             try { fso.DeleteFile(logPath); } catch (e) {}
@@ -146,14 +138,6 @@ function scriptTests() {
             expect.ok(text.indexOf(MARKERS[j]) < 0, "the log shows \"" + MARKERS[j] + "\"");
         }
     });
-}
-
-function readText(path) {
-    if (!fso.FileExists(path)) return "";
-    var f = fso.OpenTextFile(path, 1);
-    var text = f.AtEndOfStream ? "" : f.ReadAll();
-    f.Close();
-    return text;
 }
 
 if (WScript.Arguments.length > 0 && WScript.Arguments(0) === "session") sessionTests();
