@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include <atlbase.h>
+
 #include "ComApartment.h"
 #include "NetIEEmulator.h"
 #include "ServiceStubClient.h"
@@ -161,8 +163,8 @@ TEST_F(ProtectedMode, ANavigationOutsideProtectedModeRelaunchesTheBrowser) {
         const DWORD first = BrowserProcess();
         ASSERT_NE(first, 0u);
         ASSERT_NE(first, GetCurrentProcessId());
-        HANDLE firstProcess = OpenProcess(SYNCHRONIZE, FALSE, first);
-        EXPECT_NE(firstProcess, nullptr);
+        ATL::CHandle firstProcess(OpenProcess(SYNCHRONIZE, FALSE, first));
+        EXPECT_NE(static_cast<HANDLE>(firstProcess), nullptr);
 
         const std::string url = Url(c.path);
         ATL::CComBSTR page;
@@ -194,9 +196,29 @@ TEST_F(ProtectedMode, ANavigationOutsideProtectedModeRelaunchesTheBrowser) {
             EXPECT_EQ(body, c.body);
             EXPECT_EQ(type, "application/x-www-form-urlencoded");
         }
-        if (firstProcess) CloseHandle(firstProcess);
         emulator.Release();
     }
+}
+
+// A relaunch that cannot start a browser ends the POST with its failure: nothing is sent and the
+// object stays without a browser. (The first browser is gone beforehand, so that its window cannot
+// answer the lookup after the failed launch.)
+TEST_F(ProtectedMode, AFailedRelaunchSendsNothing) {
+    ASSERT_EQ(emulator->CloseIEOnLaunch(VARIANT_FALSE), S_OK);
+    ASSERT_EQ(emulator->CreateBrowser(VARIANT_TRUE), S_OK);
+    ATL::CHandle first(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, BrowserProcess()));
+    ASSERT_NE(static_cast<HANDLE>(first), nullptr);
+    ASSERT_TRUE(TerminateProcess(first, 9));
+    ASSERT_EQ(WaitForSingleObject(first, 30000), WAIT_OBJECT_0);
+    ScopedVariable failing("CORV_IEFRAME_LAUNCH", "0x80004005");
+    const std::string url = Url("/kelie/open/failed");
+    ATL::CComBSTR page;
+    EXPECT_EQ(emulator->HTTPPost(ATL::CComBSTR(url.c_str()), ATL::CComBSTR(L"a=1"), 5000, &page), E_OUTOFMEMORY);
+    EXPECT_EQ(page.m_str, nullptr);
+    EXPECT_EQ(stub.Count("/kelie/open/failed"), 0);
+    ATL::CComBSTR again;
+    EXPECT_EQ(emulator->HTTPGet(ATL::CComBSTR(url.c_str()), 0, &again), E_UNEXPECTED);
+    EXPECT_EQ(stub.Count("/kelie/open/failed"), 0);
 }
 
 }  // namespace
