@@ -127,10 +127,22 @@ def windows_path(path):
 
 
 def run(cmd, env=None, timeout=None, capture=True):
-    return subprocess.run(cmd, env=env or wine_env(), timeout=timeout,
-                          stdout=subprocess.PIPE if capture else None,
-                          stderr=subprocess.STDOUT if capture else None,
-                          stdin=subprocess.DEVNULL)
+    """Runs cmd to its end. Output goes to a file, not a pipe: a process the program started
+    (a COM local server, say) may inherit the handle and outlive it, and a pipe would then never
+    reach its end."""
+    if not capture:
+        return subprocess.run(cmd, env=env or wine_env(), timeout=timeout, stdin=subprocess.DEVNULL)
+    with tempfile.TemporaryFile() as out:
+        with subprocess.Popen(cmd, env=env or wine_env(), stdout=out, stderr=subprocess.STDOUT,
+                              stdin=subprocess.DEVNULL) as proc:
+            try:
+                proc.wait(timeout=timeout)
+            except subprocess.TimeoutExpired:
+                proc.kill()
+                proc.wait()
+                raise
+        out.seek(0)
+        return subprocess.CompletedProcess(cmd, proc.returncode, out.read())
 
 
 def wine(argv, env=None, timeout=None, capture=True):
