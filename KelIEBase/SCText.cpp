@@ -1,0 +1,38 @@
+#include "SCText.h"
+
+#include <string.h>
+
+#include <new>
+
+#include "AnsiText.h"
+
+namespace scengine {
+
+HRESULT PageTextOf(BSTR text, std::string* result) noexcept {
+    result->clear();
+    const int length = text ? lstrlenW(text) : 0;
+    if (length == 0) return S_OK;
+    const int n = WideCharToMultiByte(CP_THREAD_ACP, 0, text, length, nullptr, 0, nullptr, nullptr);
+    if (n <= 0) return E_FAIL;
+    try {
+        result->resize(n);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+    WideCharToMultiByte(CP_THREAD_ACP, 0, text, length, &(*result)[0], n, nullptr, nullptr);
+    return S_OK;
+}
+
+HRESULT BstrOfPageText(const std::string& bytes, BSTR* result) noexcept {
+    const void* nul = memchr(bytes.data(), 0, bytes.size());
+    const int length = static_cast<int>(nul ? static_cast<const char*>(nul) - bytes.data() : bytes.size());
+    const int n = length ? MultiByteToWideChar(CP_THREAD_ACP, 0, bytes.data(), length, nullptr, 0) : 0;
+    *result = SysAllocStringLen(nullptr, n);
+    if (!*result) return E_OUTOFMEMORY;
+    if (n) MultiByteToWideChar(CP_THREAD_ACP, 0, bytes.data(), length, *result, n);
+    return S_OK;
+}
+
+bool FileNameOf(BSTR name, CStringA* result) { return ToThreadAnsi(name, result) && !result->IsEmpty(); }
+
+}  // namespace scengine
