@@ -2,12 +2,14 @@
 
 #include <limits.h>
 #include <stdio.h>
+#include <string.h>
 
 #include <algorithm>
 #include <new>
 
 #include "SCErrorCode.h"
 #include "SCFile.h"
+#include "SCText.h"
 
 namespace scengine {
 
@@ -48,15 +50,27 @@ SCCursor* SCPage::OwnPoolRecord(long handle) const noexcept {
     return record && record->Page() == this ? record : nullptr;
 }
 
-HRESULT SCPage::AppendBytes(const char* bytes, size_t count) noexcept {
+template <class Write>
+HRESULT SCPage::Append(size_t count, Write write) noexcept {
     if (count > RoomLeft(m_buffer)) return E_INVALIDARG;
+    const size_t before = m_buffer.size();
     try {
-        m_buffer.append(bytes, count);
+        m_buffer.resize(before + count);
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     }
+    write(&m_buffer[before]);
     for (auto& record : m_pool) record->SetPosition(0);
     return S_OK;
+}
+
+HRESULT SCPage::AppendBytes(const char* bytes, size_t count) noexcept {
+    return Append(count, [&](char* out) { memcpy(out, bytes, count); });
+}
+
+HRESULT SCPage::AppendText(BSTR text) noexcept {
+    const int length = PageTextLength(text);
+    return Append(length, [&](char* out) { WritePageText(text, out, length); });
 }
 
 HRESULT SCPage::ReadFile(const char* path, long* code) noexcept {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <windows.h>
+#include <oleauto.h>
 #include <unknwn.h>
 
 #include <memory>
@@ -42,6 +43,8 @@ public:
     // Appends the bytes, then puts every pool record at position 0. E_INVALIDARG when the length
     // would pass the largest signed 32-bit value (the page stays as it was).
     HRESULT AppendBytes(const char* bytes, size_t count) noexcept;
+    // The same for the 8-bit text of a script's string.
+    HRESULT AppendText(BSTR text) noexcept;
     // Appends the whole file; *code 0, -1 (cannot open, tell its size, or read it whole: then
     // nothing is appended) or -2 (seek failed). Positions stay.
     HRESULT ReadFile(const char* path, long* code) noexcept;
@@ -61,6 +64,9 @@ public:
     HRESULT RunComplexClip(std::string* text) noexcept;
 
 private:
+    // Grows the buffer by `count` bytes that `write` fills, then resets the pool's positions.
+    template <class Write>
+    HRESULT Append(size_t count, Write write) noexcept;
     static HRESULT PushBack(std::vector<std::string>* list, const std::string& text) noexcept;
 
     std::unique_ptr<SCCursor> m_pool[kPoolSize];

@@ -36,11 +36,7 @@ HRESULT CSCPage::FinalConstruct() { return InitPage(GetUnknown()); }
 STDMETHODIMP CSCPage::SetPage(BSTR Buffer, long* plErrorCode) {
     if (!plErrorCode) return E_POINTER;
     *plErrorCode = SCERR_SUCCESS;
-    if (SysStringLen(Buffer) == 0) return S_OK;
-    std::string text;
-    HRESULT hr = scengine::PageTextOf(Buffer, &text);
-    if (FAILED(hr)) return hr;
-    return AppendBytes(text.data(), text.size());
+    return SysStringLen(Buffer) == 0 ? S_OK : AppendText(Buffer);
 }
 
 STDMETHODIMP CSCPage::SaveToFile(BSTR bstrFileName, long* plErrorCode) {

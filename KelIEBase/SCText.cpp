@@ -8,18 +8,23 @@
 
 namespace scengine {
 
-HRESULT PageTextOf(BSTR text, std::string* result) noexcept {
-    result->clear();
+int PageTextLength(BSTR text) noexcept {
     const int length = text ? lstrlenW(text) : 0;
-    if (length == 0) return S_OK;
-    const int n = WideCharToMultiByte(CP_THREAD_ACP, 0, text, length, nullptr, 0, nullptr, nullptr);
-    if (n <= 0) return E_FAIL;
+    return length ? WideCharToMultiByte(CP_THREAD_ACP, 0, text, length, nullptr, 0, nullptr, nullptr) : 0;
+}
+
+void WritePageText(BSTR text, char* out, int length) noexcept {
+    if (length > 0) WideCharToMultiByte(CP_THREAD_ACP, 0, text, lstrlenW(text), out, length, nullptr, nullptr);
+}
+
+HRESULT PageTextOf(BSTR text, std::string* result) noexcept {
+    const int length = PageTextLength(text);
     try {
-        result->resize(n);
+        result->resize(length);
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     }
-    WideCharToMultiByte(CP_THREAD_ACP, 0, text, length, &(*result)[0], n, nullptr, nullptr);
+    WritePageText(text, &(*result)[0], length);
     return S_OK;
 }
 

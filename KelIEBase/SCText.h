@@ -11,7 +11,13 @@
 
 namespace scengine {
 
-// The 8-bit text of a script's string (null: empty); E_OUTOFMEMORY when memory runs out.
+// The length in bytes of the 8-bit text of a script's string (null: 0), and that text written to
+// `out`, which holds `length` bytes. Large pages are converted straight into their buffer: under
+// Wine every megabyte allocated costs several milliseconds.
+int PageTextLength(BSTR text) noexcept;
+void WritePageText(BSTR text, char* out, int length) noexcept;
+
+// The 8-bit text of a script's string; E_OUTOFMEMORY when memory runs out.
 HRESULT PageTextOf(BSTR text, std::string* result) noexcept;
 
 // A new BSTR of the bytes' text up to the first NUL byte (an empty string for none).

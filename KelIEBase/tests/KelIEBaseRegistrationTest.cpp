@@ -79,4 +79,49 @@ TEST_F(KelIEBaseRegistration, RegisteringWritesTheClassAndUnregisteringRemovesIt
         EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, key.c_str())) << key;
 }
 
+// The page and cursor classes: two ProgIDs each, each with a version-dependent twin, and a class
+// key that names "KelIEBase.<class>.1" as its ProgID.
+TEST_F(KelIEBaseRegistration, ThePageAndCursorClassesUnderTheirFourProgIDs) {
+    ASSERT_EQ(corvtest::RunRegsvr32(kDll), 0u);
+
+    struct Class {
+        const char* name;
+        std::string clsid;
+        std::string iid;
+    } classes[] = {
+        {"SCPage", Narrow(KELIEBASE_GUID_TEXT(KELIEBASE_CLSID_SCPage)), Narrow(KELIEBASE_GUID_TEXT(KELIEBASE_IID_ISCPage))},
+        {"SCCursor", Narrow(KELIEBASE_GUID_TEXT(KELIEBASE_CLSID_SCCursor)),
+         Narrow(KELIEBASE_GUID_TEXT(KELIEBASE_IID_ISCCursor))},
+    };
+    for (const Class& c : classes) {
+        const std::string name = c.name, title = name + " Class", clsidKey = "CLSID\\" + c.clsid;
+        for (const char* family : {"KelSSO.", "KelCom."}) {
+            const std::string progid = family + name;
+            EXPECT_EQ(StringOf(HKEY_CLASSES_ROOT, progid, nullptr), title) << progid;
+            EXPECT_EQ(StringOf(HKEY_CLASSES_ROOT, progid + "\\CLSID", nullptr), c.clsid) << progid;
+            EXPECT_EQ(StringOf(HKEY_CLASSES_ROOT, progid + "\\CurVer", nullptr), progid + ".1") << progid;
+            EXPECT_EQ(StringOf(HKEY_CLASSES_ROOT, progid + ".1", nullptr), title) << progid;
+            EXPECT_EQ(StringOf(HKEY_CLASSES_ROOT, progid + ".1\\CLSID", nullptr), c.clsid) << progid;
+        }
+        EXPECT_EQ(StringOf(HKEY_CLASSES_ROOT, clsidKey, nullptr), title);
+        EXPECT_EQ(StringOf(HKEY_CLASSES_ROOT, clsidKey + "\\ProgID", nullptr), "KelIEBase." + name + ".1");
+        EXPECT_EQ(StringOf(HKEY_CLASSES_ROOT, clsidKey + "\\VersionIndependentProgID", nullptr), "KelSSO." + name);
+        EXPECT_EQ(StringOf(HKEY_CLASSES_ROOT, clsidKey + "\\InprocServer32", nullptr), kDll);
+        EXPECT_EQ(StringOf(HKEY_CLASSES_ROOT, clsidKey + "\\InprocServer32", "ThreadingModel"), "Apartment");
+        EXPECT_EQ(StringOf(HKEY_CLASSES_ROOT, clsidKey + "\\TypeLib", nullptr), kLibId);
+        EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, (clsidKey + "\\Programmable").c_str()));
+        EXPECT_EQ(StringOf(HKEY_CLASSES_ROOT, "Interface\\" + c.iid + "\\ProxyStubClsid32", nullptr), kProxyStub);
+        EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, ("KelIEBase." + name + ".1").c_str()));
+    }
+
+    ASSERT_EQ(corvtest::RunRegsvr32(kDll, true), 0u);
+
+    for (const Class& c : classes) {
+        const std::string name = c.name;
+        for (const std::string& key : {"KelSSO." + name, "KelSSO." + name + ".1", "KelCom." + name,
+                                       "KelCom." + name + ".1", "CLSID\\" + c.clsid, "Interface\\" + c.iid})
+            EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, key.c_str())) << key;
+    }
+}
+
 }  // namespace

@@ -42,10 +42,10 @@ test("a script edits a page through its cursors", function () {
     expect.eq(start.SelCopy(), "Policy 1234");
     expect.eq(start.EditBuffer(), "Policy 1234");
     expect.eq(start.SelReplace("Claim 9"), 0);
-    expect.eq(page.PageBuffer(), "<b>Claim 91234</b>");
+    expect.eq(page.PageBuffer(), "<b>Claim 9</b>");
     expect.eq(end.Position(), 14, "the end's record keeps its number");
     expect.eq(start.Insert("New "), 4);
-    expect.eq(start.Buffer(), "<b>New Claim 91234</b>");
+    expect.eq(start.Buffer(), "<b>New Claim 9</b>");
     expect.eq(start.Position(), 3);
     expect.eq(start.MvByChar(-4), -10);
     expect.eq(start.MvAbsolute(page.length() + 1), -11);
@@ -76,6 +76,8 @@ test("handles pass between objects; SelPaste takes the handle as a number", func
     expect.eq(cursor.MvToCursor(other.GetCursorHandle()), -13);
 
     fails(function () { cursor.SelPaste(0x13579bdf); }, E_INVALIDARG, "SelPaste of no record");
+    expect.throws(function () { cursor.SelPaste(null); }, "SelPaste(null)");
+    expect.eq(page.PageBuffer(), "aXYcdef", "nothing pasted");
     fails(function () { cursor.SetCursor(-1); }, E_INVALIDARG, "SetCursor(-1)");
     fails(function () { copy.CopyFromPage(0); }, E_INVALIDARG, "CopyFromPage(0)");
     expect.eq(cursor.Position(), 1, "still bound");
