@@ -21,9 +21,11 @@ struct Table {
     unsigned long issued = 0;
 };
 
+// Never destroyed: an object that outlives the library's static data at process exit may still
+// remove its handle.
 Table& TheTable() {
-    static Table table;
-    return table;
+    static Table* table = new Table;
+    return *table;
 }
 
 // The n-th issued value: n times an odd number, cut to 31 bits, which gives every value from 0 to
