@@ -2,13 +2,32 @@
 
 #include "SCEnginePage.h"
 #include "SCErrorCode.h"
+#include "SCInvoke.h"
 #include "SCText.h"
 
 using scengine::SCHandleTable;
 
+namespace {
+
+// The DISPID of the interface's method that carries a whole page.
+const DISPID kDispidBuffer = 34;
+
+}  // namespace
+
 HRESULT WINAPI CSCCursor::UpdateRegistry(BOOL bRegister) {
     ATL::_ATL_REGMAP_ENTRY entries[] = {{L"CLSID", KELIEBASE_GUID_TEXT(KELIEBASE_CLSID_SCCursor)}, {nullptr, nullptr}};
     return ATL::_pAtlModule->UpdateRegistryFromResource(IDR_SCCURSOR, bRegister, entries);
+}
+
+STDMETHODIMP CSCCursor::Invoke(DISPID dispidMember, REFIID riid, LCID lcid, WORD wFlags, DISPPARAMS* pdispparams,
+                               VARIANT* pvarResult, EXCEPINFO* pexcepinfo, UINT* puArgErr) {
+    if (dispidMember == kDispidBuffer && scengine::IsPlainCall(riid, wFlags, pdispparams, 0)) {
+        VARIANT value;
+        V_VT(&value) = VT_BSTR;
+        V_BSTR(&value) = nullptr;
+        return scengine::EndCall(Buffer(&V_BSTR(&value)), &value, pvarResult, pexcepinfo);
+    }
+    return IDispatchImpl::Invoke(dispidMember, riid, lcid, wFlags, pdispparams, pvarResult, pexcepinfo, puArgErr);
 }
 
 HRESULT CSCCursor::Bind(long handle) {

@@ -29,6 +29,10 @@ public:
     COM_INTERFACE_ENTRY(IObjectSafety)
     END_COM_MAP()
 
+    // Buffer called by IDispatch takes a way without copies of the page's text.
+    STDMETHOD(Invoke)(DISPID dispidMember, REFIID riid, LCID lcid, WORD wFlags, DISPPARAMS* pdispparams,
+                      VARIANT* pvarResult, EXCEPINFO* pexcepinfo, UINT* puArgErr) override;
+
     // Binds this object to the pool record the handle names, 0 unbinds; E_INVALIDARG (and no
     // change) for any other value.
     HRESULT Bind(long handle);

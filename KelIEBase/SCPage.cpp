@@ -6,12 +6,17 @@
 #include "SCCursor.h"
 #include "SCErrorCode.h"
 #include "SCFile.h"
+#include "SCInvoke.h"
 #include "SCText.h"
 
 using scengine::SCERR_FILE;
 using scengine::SCERR_SUCCESS;
 
 namespace {
+
+// The DISPIDs of the interface's methods that carry a whole page.
+const DISPID kDispidSetPage = 1;
+const DISPID kDispidPageBuffer = 17;
 
 // How many bytes the text's Base64 really carries: six bits for every character the decoder kept,
 // its trailing padding not counted, in whole bytes. The decoder itself also writes the zero bits
@@ -32,6 +37,24 @@ HRESULT WINAPI CSCPage::UpdateRegistry(BOOL bRegister) {
 }
 
 HRESULT CSCPage::FinalConstruct() { return InitPage(GetUnknown()); }
+
+STDMETHODIMP CSCPage::Invoke(DISPID dispidMember, REFIID riid, LCID lcid, WORD wFlags, DISPPARAMS* pdispparams,
+                             VARIANT* pvarResult, EXCEPINFO* pexcepinfo, UINT* puArgErr) {
+    BSTR text = nullptr;
+    VARIANT value;
+    VariantInit(&value);
+    if (dispidMember == kDispidSetPage && scengine::IsPlainCall(riid, wFlags, pdispparams, 1) &&
+        scengine::TextArgument(pdispparams, &text)) {
+        V_VT(&value) = VT_I4;
+        return scengine::EndCall(SetPage(text, &V_I4(&value)), &value, pvarResult, pexcepinfo);
+    }
+    if (dispidMember == kDispidPageBuffer && scengine::IsPlainCall(riid, wFlags, pdispparams, 0)) {
+        V_VT(&value) = VT_BSTR;
+        V_BSTR(&value) = nullptr;
+        return scengine::EndCall(PageBuffer(&V_BSTR(&value)), &value, pvarResult, pexcepinfo);
+    }
+    return IDispatchImpl::Invoke(dispidMember, riid, lcid, wFlags, pdispparams, pvarResult, pexcepinfo, puArgErr);
+}
 
 STDMETHODIMP CSCPage::SetPage(BSTR Buffer, long* plErrorCode) {
     if (!plErrorCode) return E_POINTER;

@@ -30,6 +30,10 @@ public:
 
     HRESULT FinalConstruct();
 
+    // SetPage and PageBuffer called by IDispatch take a way without copies of the page's text.
+    STDMETHOD(Invoke)(DISPID dispidMember, REFIID riid, LCID lcid, WORD wFlags, DISPPARAMS* pdispparams,
+                      VARIANT* pvarResult, EXCEPINFO* pexcepinfo, UINT* puArgErr) override;
+
     STDMETHOD(SetPage)(BSTR Buffer, long* plErrorCode) override;
     STDMETHOD(SaveToFile)(BSTR bstrFileName, long* plErrorCode) override;
     STDMETHOD(ObtainCursor)(IDispatch** disp) override;

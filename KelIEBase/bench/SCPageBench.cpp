@@ -44,8 +44,22 @@ double Median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
+// An argument that refers to the caller's value without copying it, as a script engine passes one.
+VARIANT Arg(long value) {
+    VARIANT v;
+    V_VT(&v) = VT_I4;
+    V_I4(&v) = value;
+    return v;
+}
+VARIANT Arg(BSTR text) {
+    VARIANT v;
+    V_VT(&v) = VT_BSTR;
+    V_BSTR(&v) = text;
+    return v;
+}
+
 // A method called by name through IDispatch, arguments in order; the result in *result.
-HRESULT Call(IDispatch* object, const wchar_t* name, std::vector<CComVariant> args, CComVariant* result = nullptr) {
+HRESULT Call(IDispatch* object, const wchar_t* name, std::vector<VARIANT> args, CComVariant* result = nullptr) {
     DISPID id = 0;
     LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
     HRESULT hr = object->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
@@ -57,7 +71,7 @@ HRESULT Call(IDispatch* object, const wchar_t* name, std::vector<CComVariant> ar
                           nullptr, nullptr);
 }
 
-long LongOf(IDispatch* object, const wchar_t* name, std::vector<CComVariant> args = {}) {
+long LongOf(IDispatch* object, const wchar_t* name, std::vector<VARIANT> args = {}) {
     CComVariant result;
     if (FAILED(Call(object, name, std::move(args), &result)) || FAILED(result.ChangeType(VT_I4))) return -999;
     return V_I4(&result);
@@ -107,7 +121,7 @@ int main() {
     int rc = 0;
     {
         const std::wstring text = PageText();
-        CComVariant page1mb(text.c_str());
+        CComBSTR page1mb(text.c_str());
         std::printf("page: %d bytes\n", kPageBytes);
 
         std::vector<double> setPage;
@@ -119,7 +133,7 @@ int main() {
                 return 1;
             }
             const double start = corvbench::NowMs();
-            Call(page, L"SetPage", {page1mb});
+            Call(page, L"SetPage", {Arg(page1mb)});
             setPage.push_back(corvbench::NowMs() - start);
         }
         if (LongOf(page, L"length") != kPageBytes) rc = 1;
@@ -132,13 +146,23 @@ int main() {
             ATL::CComQIPtr<ISCPage> fresh(NewPage());
             long code = 0;
             const double start = corvbench::NowMs();
-            fresh->SetPage(V_BSTR(&page1mb), &code);
+            fresh->SetPage(page1mb, &code);
             direct.push_back(corvbench::NowMs() - start);
         }
         std::printf("C++ through the vtable: SetPage of 1 MB, median of %d: %.2f ms\n", kRounds, Median(direct));
+        std::vector<double> directBuffer;
+        ATL::CComQIPtr<ISCPage> vtablePage(page);
+        for (int round = 0; round < kRounds; ++round) {
+            const double start = corvbench::NowMs();
+            CComBSTR text;
+            vtablePage->PageBuffer(&text);
+            directBuffer.push_back(corvbench::NowMs() - start);
+        }
+        std::printf("C++ through the vtable: PageBuffer of 1 MB, median of %d: %.2f ms\n", kRounds,
+                    Median(directBuffer));
 
         CComPtr<IDispatch> start = Cursor(page), end = Cursor(page);
-        CComVariant endHandle(LongOf(end, L"GetCursorHandle"));
+        const VARIANT endHandle = Arg(LongOf(end, L"GetCursorHandle"));
         std::vector<double> buffer, search, select, whole;
         std::wstring copied;
         for (int round = 0; round < kRounds; ++round) {
@@ -149,8 +173,8 @@ int main() {
             const std::wstring source(V_BSTR(&text), SysStringLen(V_BSTR(&text)));
             const long at = static_cast<long>(source.find(kMarker)) + static_cast<long>(wcslen(kMarker));
             const double t2 = corvbench::NowMs();
-            LongOf(start, L"MvAbsolute", {CComVariant(at)});
-            LongOf(end, L"MvAbsolute", {CComVariant(at + 100)});
+            LongOf(start, L"MvAbsolute", {Arg(at)});
+            LongOf(end, L"MvAbsolute", {Arg(at + 100)});
             LongOf(start, L"SelSet", {endHandle});
             CComVariant selection;
             Call(start, L"SelCopy", {}, &selection);
@@ -167,12 +191,12 @@ int main() {
                     kRounds, Median(whole), Median(buffer), Median(search), Median(select));
 
         const double t0 = corvbench::NowMs();
-        CComVariant replacement(L"0123456789");
+        CComBSTR replacement(L"0123456789");
         for (int edit = 0; edit < kEdits; ++edit) {
-            LongOf(start, L"MvAbsolute", {CComVariant(edit * 10000L)});
-            LongOf(end, L"MvAbsolute", {CComVariant(edit * 10000L + 20)});
+            LongOf(start, L"MvAbsolute", {Arg(edit * 10000L)});
+            LongOf(end, L"MvAbsolute", {Arg(edit * 10000L + 20)});
             LongOf(start, L"SelSet", {endHandle});
-            if (LongOf(start, L"SelReplace", {replacement}) != 0) rc = 1;
+            if (LongOf(start, L"SelReplace", {Arg(replacement)}) != 0) rc = 1;
         }
         std::printf("C++ through IDispatch: %d SelReplace edits (each with its moves and SelSet): %.2f ms (goal 100 ms)\n",
                     kEdits, corvbench::NowMs() - t0);

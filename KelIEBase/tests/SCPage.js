@@ -31,6 +31,7 @@ test("every ProgID creates its class", function () {
         var cursor = new ActiveXObject(CURSOR_PROGIDS[k]);
         expect.eq(cursor.GetCursorHandle(), 0, CURSOR_PROGIDS[k] + " starts unbound");
         fails(function () { cursor.Position(); }, E_FAIL, CURSOR_PROGIDS[k]);
+        fails(function () { cursor.Buffer(); }, E_FAIL, CURSOR_PROGIDS[k] + " Buffer");
         expect.eq(cursor.Find("x"), 0, "a reserved method answers while unbound");
     }
 });
@@ -159,6 +160,13 @@ test("files: save, read back, Base64 to a file", function () {
         if (fso.FileExists(saved)) fso.DeleteFile(saved);
         if (fso.FileExists(decoded)) fso.DeleteFile(decoded);
     }
+});
+
+test("SetPage takes what converts to text", function () {
+    var page = pageOf("");
+    expect.eq(page.SetPage(12345), 0);
+    expect.eq(page.PageBuffer(), "12345");
+    expect.eq(page.ObtainCursor().Buffer(), "12345");
 });
 
 test("text up to its first NUL; length counts every byte", function () {
