@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <atlbase.h>
@@ -170,7 +171,7 @@ int main() {
             CComVariant text;
             Call(page, L"PageBuffer", {}, &text);
             const double t1 = corvbench::NowMs();
-            const std::wstring source(V_BSTR(&text), SysStringLen(V_BSTR(&text)));
+            const std::wstring_view source(V_BSTR(&text), SysStringLen(V_BSTR(&text)));
             const long at = static_cast<long>(source.find(kMarker)) + static_cast<long>(wcslen(kMarker));
             const double t2 = corvbench::NowMs();
             LongOf(start, L"MvAbsolute", {Arg(at)});
