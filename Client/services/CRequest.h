@@ -28,6 +28,7 @@
 
 #include "CorvCli.h"
 #include "CorvCliResource.h"
+#include "RequestDiary.h"
 
 class ATL_NO_VTABLE CRequest
     : public CComObjectRootEx<CComSingleThreadModel>,
@@ -98,4 +99,5 @@ private:
     bool ReadKeyFile(const CStringA& path, std::wstring* text);
 
     CComPtr<IEFS> m_efs;
+    diary::RequestDiary m_diary;
 };
