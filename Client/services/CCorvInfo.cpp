@@ -79,8 +79,8 @@ HRESULT CCorvInfo::CheckCaller() { return CheckScriptableCaller(m_spUnkSite, "CC
 
 const CCorvInfo::ClientInfoProperty* CCorvInfo::FindProperty(BSTR name) {
     if (!name || SysStringLen(name) == 0) return nullptr;
-    CStringA lower(ToAnsi(std::wstring(name, SysStringLen(name))).c_str());
-    lower.MakeLower();
+    std::string lower = ToAnsi(std::wstring(name, SysStringLen(name)));
+    if (!lower.empty()) CharLowerBuffA(&lower[0], static_cast<DWORD>(lower.size()));
     for (const ClientInfoProperty& row : kProperties)
         if (lower == row.name) return &row;
     return nullptr;

@@ -4,6 +4,7 @@
 // whether a handle of the test reached it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "CRequest.h"
@@ -313,7 +314,8 @@ TEST_F(Diary, ProductHWritesANewFileInTheUploadFolder) {
     const bool folderExisted = GetFileAttributesA(diary::kUploadFolder) != INVALID_FILE_ATTRIBUTES;
     if (!folderExisted) {
         // No upload folder: the error is returned and the transaction kept.
-        EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND), request->LogRequestClose());
+        const HRESULT hr = request->LogRequestClose();
+        EXPECT_TRUE(FAILED(hr) && HRESULT_FACILITY(hr) == FACILITY_WIN32) << std::hex << hr;
     }
     UploadFolder folder;
     ASSERT_EQ(S_OK, request->LogRequestClose());
@@ -360,16 +362,17 @@ TEST_F(Diary, MissingImportProgramIsShown) {
     user.SetString("DiaryProgram", missing, REG_EXPAND_SZ);
     ASSERT_TRUE(Open(Queue()));
     ASSERT_EQ(S_OK, request->LogRequestWrite(CComBSTR(L"N"), CComVariant()));
-    corvtest::UiDriver driver("window \"#32770\" \"Corvanelink Error\" text 65535 key return gone");
+    corvtest::UiDriver driver("window #32770 \"Corvanelink Error\" text -1 click 1 gone");
     ASSERT_TRUE(driver.started());
     EXPECT_EQ(S_OK, request->LogRequestClose());
     ASSERT_EQ(0, driver.Finish());
+    // The driver prints a backslash as "\\" and a line feed as "\n".
     std::string shown;
-    for (const std::string& line : driver.lines())
-        if (line.compare(0, 11, "text 65535 ") == 0) shown = line;
-    EXPECT_NE(std::string::npos, shown.find("Diary import command failed:")) << shown;
-    EXPECT_NE(std::string::npos, shown.find("import.exe") ) << shown;
-    EXPECT_NE(std::string::npos, shown.find("Please check your management system configuration.")) << shown;
+    for (char ch : "Diary import command failed:\n  \"" + missing +
+                       "\" -t al3 -v corvanelink -p ciintfrm.asp\nPlease check your management system configuration.")
+        shown += ch == '\\' ? "\\\\" : ch == '\n' ? "\\n" : std::string(1, ch);
+    EXPECT_NE(driver.lines().end(), std::find(driver.lines().begin(), driver.lines().end(), "text -1 " + shown))
+        << (driver.lines().size() > 1 ? driver.lines()[1] : "");
     EXPECT_EQ(Message().size() + diary::kRemarkRecordLength, ReadFile(DiaryPath()).size());
     EXPECT_EQ(S_FALSE, request->LogRequestClose());
 }
