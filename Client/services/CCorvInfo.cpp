@@ -86,6 +86,14 @@ const CCorvInfo::ClientInfoProperty* CCorvInfo::FindProperty(BSTR name) {
     return nullptr;
 }
 
+STDMETHODIMP CCorvInfo::Invoke(DISPID dispIdMember, REFIID riid, LCID lcid, WORD wFlags, DISPPARAMS* pDispParams,
+                               VARIANT* pVarResult, EXCEPINFO* pExcepInfo, UINT* puArgErr) {
+    using Dispatch = IDispatchImpl<ICorvInfo, &IID_ICorvInfo, &LIBID_CorvCliLib, 1, 0>;
+    if (wFlags == DISPATCH_METHOD && (dispIdMember == 1 || dispIdMember == 2 || dispIdMember == 4))
+        wFlags = DISPATCH_METHOD | DISPATCH_PROPERTYGET;
+    return Dispatch::Invoke(dispIdMember, riid, lcid, wFlags, pDispParams, pVarResult, pExcepInfo, puArgErr);
+}
+
 STDMETHODIMP CCorvInfo::get_ClientInfo(BSTR bstrPropertyName, VARIANT* pvarValue) {
     if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
     if (!pvarValue) return E_POINTER;

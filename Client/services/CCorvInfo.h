@@ -33,6 +33,11 @@ public:
     COM_INTERFACE_ENTRY(IObjectSafety)
     END_COM_MAP()
 
+    // Scripts call the properties as methods with the name as argument; Wine's JScript asks for
+    // such a call with DISPATCH_METHOD alone, which is answered as the property's get.
+    STDMETHOD(Invoke)(DISPID dispIdMember, REFIID riid, LCID lcid, WORD wFlags, DISPPARAMS* pDispParams,
+                      VARIANT* pVarResult, EXCEPINFO* pExcepInfo, UINT* puArgErr) override;
+
     STDMETHOD(get_ClientInfo)(BSTR bstrPropertyName, VARIANT* pvarValue) override;
     STDMETHOD(get_KWServerInfo)(BSTR bstrPropertyName, VARIANT* pvarValue) override;
     STDMETHOD(get_ClientVersionInfo)(CLIENTVERSIONID eClientVersionID, BSTR* pbstrClientVersion) override;

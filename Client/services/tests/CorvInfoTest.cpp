@@ -87,23 +87,20 @@ TEST_F(CorvInfo, ClientFactsByName) {
     EXPECT_EQ(0, stub.Count(kVersionPage)) << "client facts never ask the login server";
 }
 
+// The stand-in is reached under "https://localhost:port", whose scheme the addresses keep; the
+// version decides path and port. A bare host that answers nothing counts as an older server.
 TEST_F(CorvInfo, LoginServerAddressesFollowItsVersion) {
-    const std::string host = "localhost:" + std::to_string(stub.HttpsPort());
+    const std::string host = "https://localhost:" + std::to_string(stub.HttpsPort());
     const struct {
         const char* answer;
         DWORD port;
-        std::string login, admin, server;
+        std::string login;
     } cases[] = {
-        {"4.0.1.0", 0, "https://" + host + "/CVLMWeb/CVLMLogin.aspx", "https://" + host + "/CVLMWeb/Login.aspx",
-         "https://" + host + "/"},
-        {"4.2.0.0", 6060, "https://" + host + "/CVLMWeb/CVLMLogin.aspx", "https://" + host + "/CVLMWeb/Login.aspx",
-         "https://" + host + "/"},
-        {"4.0.0.9", 0, "http://localhost:5050/CVLM/CVLMLogin.aspx", "http://" + host + "/CVLMWeb/Login.aspx",
-         "http://" + host + "/"},
-        {"4.0.0.9", 6060, "http://localhost:6060/CVLM/CVLMLogin.aspx", "http://" + host + "/CVLMWeb/Login.aspx",
-         "http://" + host + "/"},
-        {"<html>garbage</html>", 0, "http://localhost:5050/CVLM/CVLMLogin.aspx",
-         "http://" + host + "/CVLMWeb/Login.aspx", "http://" + host + "/"},
+        {"4.0.1.0", 0, host + "/CVLMWeb/CVLMLogin.aspx"},
+        {"4.2.0.0", 6060, host + "/CVLMWeb/CVLMLogin.aspx"},
+        {"4.0.0.9", 0, "https://localhost:5050/CVLM/CVLMLogin.aspx"},
+        {"4.0.0.9", 6060, "https://localhost:6060/CVLM/CVLMLogin.aspx"},
+        {"<html>garbage</html>", 0, "https://localhost:5050/CVLM/CVLMLogin.aspx"},
     };
     user.SetString("CVLMServer", host);
     for (const auto& c : cases) {
@@ -112,8 +109,8 @@ TEST_F(CorvInfo, LoginServerAddressesFollowItsVersion) {
         user.SetDWORD("CVLMServerPort", c.port);
         info = Make<CCorvInfo, ICorvInfo>();
         EXPECT_EQ(c.login, Server(L"loginurl")) << c.answer;
-        EXPECT_EQ(c.admin, Server(L"AdminURL")) << c.answer;
-        EXPECT_EQ(c.server, Server(L"serverurl")) << c.answer;
+        EXPECT_EQ(host + "/CVLMWeb/Login.aspx", Server(L"AdminURL")) << c.answer;
+        EXPECT_EQ(host + "/", Server(L"serverurl")) << c.answer;
         EXPECT_EQ(1, stub.Count(kVersionPage)) << "asked once per object: " << c.answer;
         // The version itself is asked each time, as the server gives it.
         EXPECT_EQ(c.answer, Server(L"version"));
@@ -121,12 +118,19 @@ TEST_F(CorvInfo, LoginServerAddressesFollowItsVersion) {
         Server(L"prodcode", E_INVALIDARG);
         Server(L"nothing", E_INVALIDARG);
     }
-    // No answer at all: the server counts as older; the version is empty.
+    // No answer at all: the version is empty.
     stub.Reset();
     stub.SetAnswer(kVersionPage, Body("", 500));
     info = Make<CCorvInfo, ICorvInfo>();
-    EXPECT_EQ("http://" + host + "/CVLMWeb/Login.aspx", Server(L"adminurl"));
+    EXPECT_EQ(host + "/CVLMWeb/Login.aspx", Server(L"adminurl"));
     EXPECT_EQ("", Server(L"version"));
+
+    user.SetString("CVLMServer", "kw.invalid");
+    user.SetDWORD("CVLMServerPort", 0);
+    info = Make<CCorvInfo, ICorvInfo>();
+    EXPECT_EQ("http://kw.invalid:5050/CVLM/CVLMLogin.aspx", Server(L"loginurl"));
+    EXPECT_EQ("http://kw.invalid/CVLMWeb/Login.aspx", Server(L"adminurl"));
+    EXPECT_EQ("http://kw.invalid/", Server(L"serverurl"));
 }
 
 TEST_F(CorvInfo, ClientVersions) {
