@@ -99,7 +99,7 @@ TEST_P(SiteRule, AppliesToTheDiaryAndTheInformationObject) {
     SetSite(info);
     CComVariant value;
     EXPECT_EQ(Expected(), info->get_ClientInfo(CComBSTR(L"version"), &value));
-    EXPECT_EQ(Expected(), info->get_KWServerInfo(CComBSTR(L"adminurl"), &value));
+    EXPECT_EQ(Expected(), info->get_KWServerInfo(CComBSTR(L"version"), &value));
     CComBSTR version;
     EXPECT_EQ(Expected(), info->get_ClientVersionInfo(CLIENTVERSION_INSTALLED, &version));
 }
