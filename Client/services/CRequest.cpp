@@ -555,12 +555,21 @@ STDMETHODIMP CRequest::UploadFile(BSTR bstrFQFileName, BSTR bstrUploadScript, BS
 
 // ---- the diary of a request, built with the diary records ----
 
+char CRequest::DiaryProduct(bool fresh) {
+    const DWORD now = GetTickCount();
+    if (fresh || m_diaryProductReadAt == 0 || now - m_diaryProductReadAt >= 1000) {
+        m_diaryProduct = RzUtilsGetDOVProductCode();
+        m_diaryProductReadAt = now | 1;
+    }
+    return m_diaryProduct;
+}
+
 STDMETHODIMP CRequest::LogRequestOpen(BSTR bstrKeyFileBase, BOOL* pboolOpened) {
     static const char kOpen[] = "CRequest::LogRequestOpen";
     if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
     if (!pboolOpened) return E_POINTER;
     *pboolOpened = FALSE;
-    if (!diary::ProductHasDiary(RzUtilsGetDOVProductCode())) return E_UNEXPECTED;
+    if (!diary::ProductHasDiary(DiaryProduct(true))) return E_UNEXPECTED;
     const UINT keyLength = bstrKeyFileBase ? SysStringLen(bstrKeyFileBase) : 0;
     if (keyLength == 0) {
         RzUtilsLog(kLogDiaryError, "%s blank key", kOpen);
@@ -596,13 +605,13 @@ STDMETHODIMP CRequest::LogRequestWrite(BSTR bstrTranType, VARIANT varComment) {
     std::wstring comment;
     if (varComment.vt == VT_BSTR && varComment.bstrVal) comment.assign(varComment.bstrVal, SysStringLen(varComment.bstrVal));
     RzUtilsLog(kLogDiaryTrace, "CRequest::LogRequestWrite(%ls, '%ls')", type.c_str(), comment.c_str());
-    if (!diary::ProductHasDiary(RzUtilsGetDOVProductCode())) return E_UNEXPECTED;
+    if (!diary::ProductHasDiary(DiaryProduct(false))) return E_UNEXPECTED;
     return m_diary.Write(type, comment);
 }
 
 STDMETHODIMP CRequest::LogRequestClose() {
     if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
-    const char product = RzUtilsGetDOVProductCode();
+    const char product = DiaryProduct(true);
     if (!diary::ProductHasDiary(product)) return E_UNEXPECTED;
     return m_diary.Close(product, ExportDir());
 }

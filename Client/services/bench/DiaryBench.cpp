@@ -7,6 +7,7 @@
 //   python3 tools/wine.py run build/Client/services/bench/diary_bench.exe
 #include <windows.h>
 #include <objbase.h>
+#include <wincrypt.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include <atlbase.h>
+#include <atlstr.h>
 
 #include "BenchClock.h"
 #include "CorvCli.h"
@@ -48,6 +50,24 @@ void Clear(const std::string& folder, const char* pattern) {
     FindClose(search);
 }
 
+// CryptUnprotectData of the key file's bytes alone: the share of DPAPI in an open.
+double UnprotectMs(const std::string& path) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    std::string blob(GetFileSize(file, nullptr), '\0');
+    DWORD read = 0;
+    ReadFile(file, &blob[0], static_cast<DWORD>(blob.size()), &read, nullptr);
+    CloseHandle(file);
+    DATA_BLOB in = {read, reinterpret_cast<BYTE*>(&blob[0])}, out = {};
+    const double start = NowMs();
+    CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out);
+    const double elapsed = NowMs() - start;
+    if (out.pbData) {
+        SecureZeroMemory(out.pbData, out.cbData);
+        LocalFree(out.pbData);
+    }
+    return elapsed;
+}
+
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0 : (values[values.size() / 2] + values[(values.size() - 1) / 2]) / 2;
@@ -79,7 +99,7 @@ int main() {
                                     CComVariant(), &key);
         const CComBSTR base(key.Length() >= 7 ? key.Length() - 7 : 0, key.m_str);
         const CComBSTR type(L"NOTE"), comment(L"Policy reviewed with the insured; premium and coverage confirmed.");
-        std::vector<double> totals, opens, writes, closes;
+        std::vector<double> totals, opens, writes, closes, unprotects;
         for (int run = 0; run < kRuns && status == 0; ++run) {
             const double start = NowMs();
             int written = 0;
@@ -99,6 +119,7 @@ int main() {
                 closes.push_back(NowMs() - at);
             }
             totals.push_back(NowMs() - start);
+            unprotects.push_back(UnprotectMs(folder + "\\" + std::string(CStringA(base.m_str).GetString()) + ".nr.xml"));
             if (written != kRecords) status = 1;
             Clear(kUploadFolder, "CVD*");
         }
@@ -107,6 +128,8 @@ int main() {
         std::printf("  all of it:           median %8.1f ms, worst %8.1f ms\n", Median(totals),
                     *std::max_element(totals.begin(), totals.end()));
         std::printf("  LogRequestOpen:      median %8.3f ms\n", Median(opens));
+        std::printf("    of which DPAPI:    median %8.3f ms (CryptUnprotectData of the key file alone)\n",
+                    Median(unprotects));
         std::printf("  LogRequestWrite:     median %8.3f ms per record\n", Median(writes));
         std::printf("  LogRequestClose:     median %8.3f ms\n", Median(closes));
         request->RequestComplete(base);
