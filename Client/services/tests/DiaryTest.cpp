@@ -420,4 +420,30 @@ TEST_F(Diary, AppendedRecordsAreWrittenWithTheMessage) {
     EXPECT_EQ(std::string(kHeader) + kBody + "5RMK-gathered-elsewhere" + kTrailer, record.diary);
 }
 
+// A page's calls arrive through IDispatch: the open's answer as a number that scripts take for
+// true, a write without its optional comment, a close without arguments.
+TEST_F(Diary, PageCallsThroughIDispatch) {
+    const CComBSTR key = Queue();
+    CComPtr<IDispatch> page;
+    ASSERT_EQ(S_OK, request->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&page)));
+    auto call = [&](DISPID id, std::vector<CComVariant> args, VARIANT* result) {
+        std::reverse(args.begin(), args.end());
+        DISPPARAMS params = {args.empty() ? nullptr : &args[0], nullptr, static_cast<UINT>(args.size()), 0};
+        return page->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &params, result, nullptr, nullptr);
+    };
+    CComVariant opened;
+    ASSERT_EQ(S_OK, call(5, {CComVariant(key)}, &opened));
+    ASSERT_EQ(S_OK, opened.ChangeType(VT_BOOL));
+    EXPECT_EQ(VARIANT_TRUE, opened.boolVal);
+    EXPECT_EQ(S_OK, call(6, {CComVariant(L"CVBQ")}, nullptr));
+    EXPECT_EQ(S_OK, call(0x62, {CComVariant(L"PCH"), CComVariant(L"by comment")}, nullptr));
+    EXPECT_EQ(S_OK, call(0x63, {}, nullptr));
+    const ImportRecord record = TakeImportRecord();
+    ASSERT_EQ(Message().size() + 2 * diary::kRemarkRecordLength, record.diary.size());
+    EXPECT_EQ("YCVBQ ", Record(record.diary, 0).substr(34, 6));
+    EXPECT_EQ("05" + std::string(118, ' '), Record(record.diary, 0).substr(75));
+    EXPECT_EQ("YPCH  ", Record(record.diary, 1).substr(34, 6));
+    EXPECT_EQ("05by comment", Record(record.diary, 1).substr(75, 12));
+}
+
 }  // namespace
