@@ -5,8 +5,11 @@
 #define IDR_CORVCLI_APPID 101
 #define IDR_EFS 102
 #define IDR_REQUEST 107
+#define IDR_CORVINFO 108
+#define IDR_CORVUTIL 109
 #define IDR_EXPORTDIRECTORY 110
 #define IDR_CORVFILE 111
+#define IDR_JDXCONVERT 113
 
 // Strings.
 #define IDS_PRODUCT_NAME 101      // "Corvanelink"

@@ -7,6 +7,7 @@
 #include "HttpHelpers.h"
 #include "ClientConfig.h"
 #include "CorvCliGuids.h"
+#include "DiaryFile.h"
 #include "ExportDirPath.h"
 #include "ExportFile.h"
 #include "ExportXml.h"
@@ -30,6 +31,8 @@ namespace {
 const CorvLogLevel kLogError = 0x00000010;
 const CorvLogLevel kLogTrace = 0x30000010;
 const char kEnqueue[] = "CRequest::EnqueueRequest";
+const CorvLogLevel kLogDiaryError = 0x00000020;
+const CorvLogLevel kLogDiaryTrace = 0x30000020;
 
 // The empty-name calls between two entry lines: the first call of a process logs, then one in
 // every 751 (about one line in ten minutes at the monitor's 800 ms polling).
@@ -552,31 +555,77 @@ STDMETHODIMP CRequest::UploadFile(BSTR bstrFQFileName, BSTR bstrUploadScript, BS
 
 // ---- the diary of a request, built with the diary records ----
 
-STDMETHODIMP CRequest::LogRequestOpen(BSTR, BOOL*) {
-    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
-    return E_NOTIMPL;
+char CRequest::DiaryProduct(bool fresh) {
+    const DWORD now = GetTickCount();
+    if (fresh || m_diaryProductReadAt == 0 || now - m_diaryProductReadAt >= 1000) {
+        m_diaryProduct = RzUtilsGetDOVProductCode();
+        m_diaryProductReadAt = now | 1;
+    }
+    return m_diaryProduct;
 }
 
-STDMETHODIMP CRequest::LogRequestWrite(BSTR, VARIANT) {
+STDMETHODIMP CRequest::LogRequestOpen(BSTR bstrKeyFileBase, BOOL* pboolOpened) {
+    static const char kOpen[] = "CRequest::LogRequestOpen";
     if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
-    return E_NOTIMPL;
+    if (!pboolOpened) return E_POINTER;
+    *pboolOpened = FALSE;
+    if (!diary::ProductHasDiary(DiaryProduct(true))) return E_UNEXPECTED;
+    const UINT keyLength = bstrKeyFileBase ? SysStringLen(bstrKeyFileBase) : 0;
+    if (keyLength == 0) {
+        RzUtilsLog(kLogDiaryError, "%s blank key", kOpen);
+        return E_INVALIDARG;
+    }
+    // Only a request's own key names a file: nothing else of the caller's text reaches a path.
+    if (!IsRequestKeyBase(bstrKeyFileBase, keyLength)) {
+        RzUtilsLog(kLogDiaryError, "%s invalid key", kOpen);
+        return E_INVALIDARG;
+    }
+    if (!RzUtilsGetDiaryOnFlag()) {
+        RzUtilsLog(kLogDiaryTrace, "%s, Diary is off", kOpen);
+        return S_OK;
+    }
+    const CStringA path = ExportDir() + Narrow(bstrKeyFileBase) + kKeyFileSuffix;
+    RzUtilsLog(kLogDiaryTrace, "%s, key file: %s", kOpen, path.GetString());
+    std::wstring text;
+    if (!ReadKeyFile(path, &text)) {
+        RzUtilsLog(kLogDiaryError, "%s error reading key file '%s'", kOpen, path.GetString());
+        return S_OK;
+    }
+    std::string message = ToAnsi(text);
+    Wipe(&text);
+    // Only the low 16 bits, as a VARIANT_BOOL: what callers of this interface have always read.
+    if (m_diary.Open(message, path)) *reinterpret_cast<VARIANT_BOOL*>(pboolOpened) = VARIANT_TRUE;
+    Wipe(&message);
+    return S_OK;
+}
+
+STDMETHODIMP CRequest::LogRequestWrite(BSTR bstrTranType, VARIANT varComment) {
+    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+    const std::wstring type(bstrTranType ? bstrTranType : L"", bstrTranType ? SysStringLen(bstrTranType) : 0);
+    std::wstring comment;
+    if (varComment.vt == VT_BSTR && varComment.bstrVal) comment.assign(varComment.bstrVal, SysStringLen(varComment.bstrVal));
+    RzUtilsLog(kLogDiaryTrace, "CRequest::LogRequestWrite(%ls, '%ls')", type.c_str(), comment.c_str());
+    if (!diary::ProductHasDiary(DiaryProduct(false))) return E_UNEXPECTED;
+    return m_diary.Write(type, comment);
 }
 
 STDMETHODIMP CRequest::LogRequestClose() {
     if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
-    return E_NOTIMPL;
+    const char product = DiaryProduct(true);
+    if (!diary::ProductHasDiary(product)) return E_UNEXPECTED;
+    return m_diary.Close(product, ExportDir());
 }
 
-STDMETHODIMP CRequest::LogRequestWriteTranComment(BSTR, BSTR) {
-    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
-    return E_NOTIMPL;
+STDMETHODIMP CRequest::LogRequestWriteTranComment(BSTR bstrTranType, BSTR bstrComment) {
+    CComVariant comment(bstrComment ? bstrComment : L"");
+    return LogRequestWrite(bstrTranType, comment);
 }
 
-STDMETHODIMP CRequest::LogRequestCloseEncrypt() {
-    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
-    return E_NOTIMPL;
-}
+STDMETHODIMP CRequest::LogRequestCloseEncrypt() { return LogRequestClose(); }
 
-STDMETHODIMP CRequest::PrivAppendLogText(BSTR) { return E_NOTIMPL; }
+STDMETHODIMP CRequest::PrivAppendLogText(BSTR text) {
+    if (text) m_diary.Append(ToAnsi(std::wstring(text, SysStringLen(text))));
+    return S_OK;
+}
 
 OBJECT_ENTRY_AUTO(CLSID_Request, CRequest)

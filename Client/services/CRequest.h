@@ -28,6 +28,7 @@
 
 #include "CorvCli.h"
 #include "CorvCliResource.h"
+#include "RequestDiary.h"
 
 class ATL_NO_VTABLE CRequest
     : public CComObjectRootEx<CComSingleThreadModel>,
@@ -97,5 +98,12 @@ private:
     // The key file of a key base, read and unprotected; false when it cannot be.
     bool ReadKeyFile(const CStringA& path, std::wstring* text);
 
+    // The product code for the diary methods: read again by every open and close, and by a write
+    // at most once a second (a registry read costs as much as the rest of a record).
+    char DiaryProduct(bool fresh);
+
     CComPtr<IEFS> m_efs;
+    diary::RequestDiary m_diary;
+    char m_diaryProduct = 0;
+    DWORD m_diaryProductReadAt = 0;
 };

@@ -161,7 +161,14 @@ TEST(CorvCliClasses, RequestAndExportDirectoryClassesAreRegisteredByTheirNames) 
         {Narrow(CORVCLI_GUID_TEXT(CORVCLI_CLSID_ExportDirectory)), "ExportDirectory Class",
          {{"CorvCli.ExportDirectory", "ExportDirectory Class"}}, true},
         {Narrow(CORVCLI_GUID_TEXT(CORVCLI_CLSID_CorvFile)), "CorvFile Class", {{"CorvCli.CorvFile", "CorvFile Class"}}, true},
+        {Narrow(CORVCLI_GUID_TEXT(CORVCLI_CLSID_CorvInfo)), "CorvInfo Class", {{"CorvCli.CorvInfo", "CorvInfo Class"}}, true},
+        {Narrow(CORVCLI_GUID_TEXT(CORVCLI_CLSID_CorvUtil)), "CorvUtil Class", {{"CorvCli.CorvUtil", "CorvUtil Class"}}, false},
+        {Narrow(CORVCLI_GUID_TEXT(CORVCLI_CLSID_JDXConvert)), "JDXConvert Class",
+         {{"tempatl.JDXConvert", "JDXConvert Class"}}, false},
     };
+    // The converter's registration names a type library id of its own.
+    EXPECT_EQ(Narrow(CORVCLI_GUID_TEXT(CORVCLI_JDXCONVERT_TYPELIB)),
+              StringOf(HKEY_CLASSES_ROOT, "CLSID\\" + Narrow(CORVCLI_GUID_TEXT(CORVCLI_CLSID_JDXConvert)) + "\\TypeLib"));
     for (const ClassNames& c : classes) {
         const std::string key = "CLSID\\" + c.clsid;
         EXPECT_EQ(c.title, StringOf(HKEY_CLASSES_ROOT, key));

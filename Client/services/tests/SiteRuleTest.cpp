@@ -3,6 +3,7 @@
 // that is refused starts nothing.
 #include <gtest/gtest.h>
 
+#include "CCorvInfo.h"
 #include "CExportDirectory.h"
 #include "CRequest.h"
 #include "PageSiteStandIns.h"
@@ -81,6 +82,26 @@ TEST_P(SiteRule, AppliesToTheExportDirectoryAndItsFiles) {
     CComBSTR bytes;
     EXPECT_EQ(Expected(), file->Read(-1, &bytes));
     EXPECT_EQ(Expected(), file->Close());
+}
+
+TEST_P(SiteRule, AppliesToTheDiaryAndTheInformationObject) {
+    CComPtr<IRequest> request = Make<CRequest, IRequest>();
+    SetSite(request);
+    BOOL opened = FALSE;
+    EXPECT_EQ(GetParam().served ? S_OK : E_ACCESSDENIED,
+              request->LogRequestOpen(CComBSTR(L"L00000000-0000-0000-0000-000000000000"), &opened));
+    EXPECT_EQ(GetParam().served ? S_FALSE : E_ACCESSDENIED, request->LogRequestCloseEncrypt());
+    EXPECT_EQ(Expected(), request->LogRequestWrite(CComBSTR(L"N"), CComVariant()));
+    EXPECT_EQ(Expected(), request->LogRequestWriteTranComment(CComBSTR(L"N"), CComBSTR(L"c")));
+    EXPECT_TRUE(Names(exportDir, "diary.al3").empty());
+
+    CComPtr<ICorvInfo> info = Make<CCorvInfo, ICorvInfo>();
+    SetSite(info);
+    CComVariant value;
+    EXPECT_EQ(Expected(), info->get_ClientInfo(CComBSTR(L"version"), &value));
+    EXPECT_EQ(Expected(), info->get_KWServerInfo(CComBSTR(L"version"), &value));
+    CComBSTR version;
+    EXPECT_EQ(Expected(), info->get_ClientVersionInfo(CLIENTVERSION_INSTALLED, &version));
 }
 
 INSTANTIATE_TEST_SUITE_P(
