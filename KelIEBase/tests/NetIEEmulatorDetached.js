@@ -71,13 +71,19 @@ test("text outside the ANSI code page is refused", function () {
     fails(function () { o.CreateBrowserAtURL("http://localhost/\u4e2d"); }, E_INVALIDARG, "URL");
 });
 
-test("forms, clicks, dialogs, page buffers and captures are not available yet", function () {
+test("forms and clicks without a browser find no document", function () {
+    var o = new ActiveXObject("KelIEBase.NetIEEmulator");
+    expect.eq(o.FormFill(0, "a=1"), -1, "FormFill");
+    expect.eq(o.FormFill("", ""), -1, "FormFill of the document");
+    expect.eq(o.ClickAnchorByHREF(0, "x", 0), -1, "ClickAnchorByHREF");
+    expect.eq(o.ClickElementByAttribute("", "A", "id", "x"), -1, "ClickElementByAttribute");
+    expect.eq(o.ClickFormElementByAttribute("", "f", "INPUT", "name", "x"), -1, "ClickFormElementByAttribute");
+});
+
+test("dialogs, page buffers and captures are not available yet", function () {
     var o = new ActiveXObject("KelIEBase.NetIEEmulator");
     var calls = [
-        function () { o.FormFill(0, "a=1"); },
         function () { o.FrameBuffer(0); },
-        function () { o.ClickAnchorByHREF(0, "x", 0); },
-        function () { o.CloseWindowByTitle("x"); },
         function () { o.GetDocPageBuffer(o); },
         function () { o.PDFSaveToFile("C:\\x.pdf", 0, 0); }
     ];
