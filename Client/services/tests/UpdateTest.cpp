@@ -297,14 +297,14 @@ TEST_F(UpdateTest, BadNamesAndFailedDownloadsLeaveNothing) {
         const char* localName;
         const char* serverName;
         int status;
-        int contentLength;
+        int truncated;
     };
     const Case cases[] = {
-        {"..\\x.exe", "CorvSetup.exe", 200, -1}, {"C:\\x.exe", "CorvSetup.exe", 200, -1},
-        {"a/x.exe", "CorvSetup.exe", 200, -1},   {"", "CorvSetup.exe", 200, -1},
-        {"CON", "CorvSetup.exe", 200, -1},       {"x.exe:s", "CorvSetup.exe", 200, -1},
-        {"x.txt", "CorvSetup.exe", 200, -1},     {"x.exe", "../CorvSetup.exe", 200, -1},
-        {"x.exe", "CorvSetup.exe", 404, -1},     {"x.exe", "CorvSetup.exe", 200, 10000000},
+        {"..\\x.exe", "CorvSetup.exe", 200, 0}, {"C:\\x.exe", "CorvSetup.exe", 200, 0},
+        {"a/x.exe", "CorvSetup.exe", 200, 0},   {"", "CorvSetup.exe", 200, 0},
+        {"CON", "CorvSetup.exe", 200, 0},       {"x.exe:s", "CorvSetup.exe", 200, 0},
+        {"x.txt", "CorvSetup.exe", 200, 0},     {"x.exe", "../CorvSetup.exe", 200, 0},
+        {"x.exe", "CorvSetup.exe", 404, 0},     {"x.exe", "CorvSetup.exe", 200, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.localName) + " " + c.serverName + " " + std::to_string(c.status));
@@ -317,7 +317,10 @@ TEST_F(UpdateTest, BadNamesAndFailedDownloadsLeaveNothing) {
         corvtest::StubAnswer answer;
         answer.status = c.status;
         answer.body = ReadBytes(Beside("CorvSetup-signed.exe"));
-        answer.contentLength = c.contentLength;
+        if (c.truncated) {  // the connection closes after half of the announced bytes
+            answer.contentLength = static_cast<int>(answer.body.size());
+            answer.body.resize(answer.body.size() / 2);
+        }
         ASSERT_TRUE(stub.SetAnswer(kDownloadPath, answer));
         Check(FALSE, OfferSteps("203") + " window #32770 " + Quoted("Warning... ") + " click 1 gone");
         WaitForUpdateEnd();
@@ -402,6 +405,37 @@ TEST_F(UpdateTest, LinkColourFollowsTheBrowserSettings) {
     else
         RegDeleteValueA(settings, "Anchor Color");
     RegCloseKey(settings);
+}
+
+// A click on the link opens the release notes of the offered version through the shell; an
+// https URL recorder stands in for the browser.
+TEST_F(UpdateTest, LinkOpensTheReleaseNotes) {
+    const char kCommandKey[] = "Software\\Classes\\https\\shell\\open\\command";
+    const std::string recorder = InstallFolder() + "UrlRecorder.exe";
+    ASSERT_TRUE(CopyFileA(Beside("UpdateRecorder.exe").c_str(), recorder.c_str(), FALSE));
+    HKEY command = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_LOCAL_MACHINE, kCommandKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                             &command, nullptr));
+    char saved[1024] = {};
+    DWORD savedSize = sizeof saved, savedType = REG_SZ;
+    const bool hadCommand = RegQueryValueExA(command, nullptr, nullptr, &savedType, reinterpret_cast<BYTE*>(saved),
+                                             &savedSize) == ERROR_SUCCESS;
+    const std::string open = Quoted(recorder) + " \"%1\"";
+    RegSetValueExA(command, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(open.c_str()),
+                   static_cast<DWORD>(open.size() + 1));
+
+    Check(FALSE, std::string("window #32770 ") + kCaption + " clickchar 210 3 click 205 click 1 gone");
+    const bool opened = WaitFor(InstallFolder() + "UrlRecorder.out", 10000);
+
+    if (hadCommand)
+        RegSetValueExA(command, nullptr, 0, savedType, reinterpret_cast<const BYTE*>(saved), savedSize);
+    else
+        RegDeleteValueA(command, nullptr);
+    RegCloseKey(command);
+    ASSERT_TRUE(opened);
+    EXPECT_NE(std::string::npos, ReadBytes(InstallFolder() + "UrlRecorder.out")
+                                     .find(stub.HttpsUrl() + "/Corvanelink/Client/ReleaseNotes.html#6.0.12.0"))
+        << ReadBytes(InstallFolder() + "UrlRecorder.out");
 }
 
 TEST(UpdateNames, OnlyBareFileNamesPass) {
