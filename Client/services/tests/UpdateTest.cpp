@@ -17,12 +17,14 @@
 #include "BareFileName.h"
 #include "CAutoUpdate.h"
 #include "CUpgradeOptionDlg.h"
+#include "ChildProcess.h"
 #include "ComApartment.h"
 #include "LaterDate.h"
 #include "RegistrySandbox.h"
 #include "RzUtils.h"
 #include "ServiceStubClient.h"
 #include "UiDriver.h"
+#include "UpdateProgram.h"
 
 namespace {
 
@@ -436,6 +438,52 @@ TEST_F(UpdateTest, LinkOpensTheReleaseNotes) {
     EXPECT_NE(std::string::npos, ReadBytes(InstallFolder() + "UrlRecorder.out")
                                      .find(stub.HttpsUrl() + "/Corvanelink/Client/ReleaseNotes.html#6.0.12.0"))
         << ReadBytes(InstallFolder() + "UrlRecorder.out");
+}
+
+// Where the user cannot write to the installation folder (here it does not exist), a newer
+// version is only announced. The client probes the folder once per process, so the check runs in
+// a child of this program (UpdateNoWriteAccess below).
+TEST_F(UpdateTest, AnnouncesOnlyWithoutWriteAccess) {
+    corvtest::ConfigKey(HKEY_CURRENT_USER).SetString("ZEPLaunchCMD", InstallFolder() + "missing\\RzLaunch.exe");
+    char self[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, self, MAX_PATH);
+    SetEnvironmentVariableA("CORV_UPDATE_CHILD", "1");
+    DWORD code = corvtest::RunProgram(Quoted(self) + " --gtest_filter=UpdateNoWriteAccess.*", 120000);
+    SetEnvironmentVariableA("CORV_UPDATE_CHILD", nullptr);
+    EXPECT_EQ(0u, code);
+    EXPECT_EQ(0, stub.Count(kDownloadPath));
+    EXPECT_EQ(REG_NONE, Machine("KelUpdateState").first);
+}
+
+TEST(UpdateNoWriteAccess, NewVersionIsOnlyAnnounced) {
+    if (!GetEnvironmentVariableA("CORV_UPDATE_CHILD", nullptr, 0))
+        GTEST_SKIP() << "runs in the child that UpdateTest.AnnouncesOnlyWithoutWriteAccess starts";
+    corvtest::Apartment apartment;
+    corvtest::UiDriver driver(std::string("window #32770 ") + kCaption + " text -1 click 1 gone");
+    CAutoUpdate::UpdateFromServer(VARIANT_TRUE);
+    ASSERT_EQ(0, driver.Finish());
+    ASSERT_GE(driver.lines().size(), 2u);
+    EXPECT_EQ("text -1 A new version of the plug-in is available\\nPlease notify your system administrator.",
+              driver.lines()[1]);
+}
+
+// The signature is read through the handle the client holds.
+TEST(UpdateSignatures, OnlyTheSignedProgramVerifies) {
+    struct Case {
+        const char* program;
+        LONG result;
+    };
+    const Case cases[] = {{"CorvSetup-signed.exe", ERROR_SUCCESS},
+                          {"CorvSetup-unsigned.exe", static_cast<LONG>(TRUST_E_NOSIGNATURE)},
+                          {"CorvSetup-tampered.exe", static_cast<LONG>(TRUST_E_BAD_DIGEST)}};
+    for (const Case& c : cases) {
+        const std::string path = Beside(c.program);
+        std::wstring wide(path.begin(), path.end());
+        HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(INVALID_HANDLE_VALUE, file) << c.program;
+        EXPECT_EQ(c.result, VerifyFileSignature(file, wide.c_str())) << c.program;
+        CloseHandle(file);
+    }
 }
 
 TEST(UpdateNames, OnlyBareFileNamesPass) {
