@@ -183,11 +183,11 @@ void CAutoUpdate::UpdateStateFromServer(bool bForce, const CStringA& latestVersi
     }
     CloseAllIEbrowsers();
     // The thread keeps the module loaded while it runs code of it.
-    _pAtlModule->Lock();
+    if (_pAtlModule) _pAtlModule->Lock();
     HANDLE thread = CreateThread(nullptr, 0, UpdateThreadStart, nullptr, 0, nullptr);
     if (!thread) {
         RzUtilsLogError(GetLastError(), kErrorLevel, "CSSOScript::UpdateStateFromServer CreateThread()");
-        _pAtlModule->Unlock();
+        if (_pAtlModule) _pAtlModule->Unlock();
         g_updateRunning = false;
         return;
     }
@@ -246,7 +246,7 @@ DWORD WINAPI CAutoUpdate::UpdateThreadStart(LPVOID) {
         CoUninitialize();
     }
     g_updateRunning = false;
-    _pAtlModule->Unlock();
+    if (_pAtlModule) _pAtlModule->Unlock();
     return 0;
 }
 
