@@ -9,7 +9,7 @@ have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok ins
 # The shipped 32-bit build (i686, wine32) and the 64-bit test build of the same sources (x86_64,
 # wine64), which runs on machines whose kernel cannot execute 32-bit programs.
 for p in cmake ninja-build g++-mingw-w64-i686 g++-mingw-w64-x86-64-posix mingw-w64-tools \
-         wine wine64 libwine-dev googletest python3 openssl; do
+         wine wine64 libwine-dev googletest python3 openssl osslsigncode; do
   have "$p" || need+=("$p")
 done
 i386=0

@@ -26,6 +26,8 @@ STDMETHODIMP CBSCTimeout::OnStartBinding(DWORD, IBinding* pib) {
     m_bRetry = false;
     m_dlg.ClearButtons();
     m_dwHttpStatus = 0;
+    m_ulReceived = 0;
+    m_ulAnnounced = 0;
     m_dwStartTick = GetTickCount();
     m_binding = pib;
     return S_OK;
@@ -35,7 +37,11 @@ STDMETHODIMP CBSCTimeout::GetPriority(LONG*) { return E_NOTIMPL; }
 
 STDMETHODIMP CBSCTimeout::OnLowResource(DWORD) { return E_NOTIMPL; }
 
-STDMETHODIMP CBSCTimeout::OnProgress(ULONG ulProgress, ULONG ulProgressMax, ULONG, LPCWSTR) {
+STDMETHODIMP CBSCTimeout::OnProgress(ULONG ulProgress, ULONG ulProgressMax, ULONG ulStatusCode, LPCWSTR) {
+    if (ulStatusCode == BINDSTATUS_DOWNLOADINGDATA || ulStatusCode == BINDSTATUS_ENDDOWNLOADDATA) {
+        m_ulReceived = ulProgress;
+        m_ulAnnounced = ulProgressMax;
+    }
     if (!m_thread.IsValid() && GetTickCount() - m_dwStartTick > m_dwTimeout) StartProgressWindow();
     if (m_dlg.RetryPressed() || m_dlg.CancelPressed()) {
         if (m_binding) m_binding->Abort();

@@ -58,6 +58,9 @@ public:
     void SetRetry(bool bRetry) noexcept { m_bRetry = bRetry; }
     // The HTTP status of the last attempt's answer; 0 when it had none.
     DWORD HttpStatus() const noexcept { return m_dwHttpStatus; }
+    // Whether the answer ended before the length it announced (URL monikers report such a
+    // download, cut short by the server, as a success).
+    bool EndedShort() const noexcept { return m_ulAnnounced > 0 && m_ulReceived < m_ulAnnounced; }
 
 private:
     static DWORD WINAPI ProgressThreadProc(LPVOID pv);
@@ -75,4 +78,6 @@ private:
     DWORD m_dwTimeout;
     DWORD m_dwStartTick;
     DWORD m_dwHttpStatus;
+    ULONG m_ulReceived = 0;
+    ULONG m_ulAnnounced = 0;
 };

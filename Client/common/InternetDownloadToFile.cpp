@@ -51,6 +51,10 @@ HRESULT InternetDownloadToFile(const char* pszURL, const char* pszPath) {
         if (SUCCEEDED(hr) && !IsHttpSuccess(pTimeout->HttpStatus())) {
             RzUtilsLog(0x80, "InternetDownloadToFile(%s) HTTP status %lu", logUrl.GetString(), pTimeout->HttpStatus());
             hr = INET_E_DOWNLOAD_FAILURE;
+        } else if (SUCCEEDED(hr) && pTimeout->EndedShort()) {
+            RzUtilsLog(0x80, "InternetDownloadToFile(%s) the answer ended before its announced length",
+                       logUrl.GetString());
+            hr = INET_E_DOWNLOAD_FAILURE;
         }
     }
     if (hr != S_OK)

@@ -5,8 +5,14 @@
 // Built with RecorderPageLoad.cpp (FetchRecorder.exe) it is a browser that loads the page: it
 // first GETs its last argument, the URL, and records the answer's status as a last line
 // "status: N" (0 when no answer came). The plain recorders are built with RecorderNoPageLoad.cpp.
+//
+// When the environment names a handle in CORV_PROBE_HANDLE (an event that the starting test made
+// inheritable and set), a last line says whether that handle is open in the recorder:
+// "inherited: 1" or "inherited: 0" (the update program's stand-in, UpdateRecorder.exe).
 #include <windows.h>
 #include <shellapi.h>
+
+#include <stdlib.h>
 
 #include <string>
 
@@ -37,6 +43,13 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     int status = 0;
     if (argv && argc > 1 && LoadPage(argv[argc - 1], &status)) record += "status: " + std::to_string(status) + "\n";
     if (argv) LocalFree(argv);
+    char probeValue[32] = {};
+    if (GetEnvironmentVariableA("CORV_PROBE_HANDLE", probeValue, sizeof probeValue)) {
+        HANDLE probe = reinterpret_cast<HANDLE>(static_cast<UINT_PTR>(_strtoui64(probeValue, nullptr, 10)));
+        DWORD flags = 0;
+        bool inherited = GetHandleInformation(probe, &flags) && WaitForSingleObject(probe, 0) == WAIT_OBJECT_0;
+        record += inherited ? "inherited: 1\n" : "inherited: 0\n";
+    }
     out = out.substr(0, out.rfind('.')) + ".out";
     std::string temp = out + ".tmp";
     HANDLE file = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);

@@ -2,6 +2,7 @@
 // window, type into a control, click, read texts, states and the focus) and prints what it finds.
 // The command line is documented in README.md beside this file.
 #include <windows.h>
+#include <richedit.h>
 #include <shellapi.h>
 #include <tlhelp32.h>
 
@@ -127,6 +128,8 @@ private:
     bool Foreground(const std::vector<std::wstring>& a);
     bool Gone(const std::vector<std::wstring>& a);
     bool Sleep(const std::vector<std::wstring>& a);
+    bool SysClose(const std::vector<std::wstring>& a);
+    bool ClickChar(const std::vector<std::wstring>& a);
 
     void Print(const std::string& line);
     bool Fail(const std::string& reason);
@@ -149,6 +152,7 @@ const Driver::Step Driver::kSteps[] = {
     {L"key", 1, &Driver::Key},         {L"text", 1, &Driver::Text},       {L"visible", 1, &Driver::Visible},
     {L"checked", 1, &Driver::Checked}, {L"focus", 0, &Driver::Focus},     {L"gone", 0, &Driver::Gone},
     {L"sleep", 1, &Driver::Sleep},     {L"foreground", 0, &Driver::Foreground},
+    {L"sysclose", 0, &Driver::SysClose}, {L"clickchar", 2, &Driver::ClickChar},
 };
 
 bool Driver::Options(const std::vector<std::wstring>& args, size_t* next) {
@@ -308,6 +312,30 @@ bool Driver::Click(const std::vector<std::wstring>& a) {
     DWORD thread = GetWindowThreadProcessId(control, nullptr);
     if (!PostMessageW(control, BM_CLICK, 0, 0)) return Fail("cannot post");
     Settle(thread);
+    return true;
+}
+
+bool Driver::SysClose(const std::vector<std::wstring>&) {
+    if (!m_window || !IsWindow(m_window)) return Fail("no current window");
+    if (!PostMessageW(m_window, WM_SYSCOMMAND, SC_CLOSE, 0)) return Fail("cannot post");
+    Settle(GetWindowThreadProcessId(m_window, nullptr));
+    return true;
+}
+
+bool Driver::ClickChar(const std::vector<std::wstring>& a) {
+    HWND control = Control(a[0]);
+    if (!control) return false;
+    long index = 0;
+    if (!ParseNumber(a[1], &index) || index < 0) return Fail("bad character index");
+    // A rich edit control answers with the point packed in the result when wParam is an index.
+    DWORD_PTR packed = 0;
+    if (!SendMessageTimeoutW(control, EM_POSFROMCHAR, static_cast<WPARAM>(index), 0, SMTO_NORMAL, kSendTimeoutMs,
+                             &packed))
+        return Fail("no answer");
+    LPARAM point = MAKELPARAM(static_cast<short>(LOWORD(packed)) + 2, static_cast<short>(HIWORD(packed)) + 2);
+    if (!PostMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, point) || !PostMessageW(control, WM_LBUTTONUP, 0, point))
+        return Fail("cannot post");
+    Settle(GetWindowThreadProcessId(control, nullptr));
     return true;
 }
 

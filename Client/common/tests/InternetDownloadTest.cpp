@@ -57,12 +57,17 @@ TEST_P(Download, ZeroByteFileGivesAnEmptyTerminatedBuffer) {
 
 TEST_P(Download, FailuresGiveNothingAndLeaveNoTemporaryFile) {
     ASSERT_TRUE(SetBody("/error.xml", "<html>server error</html>", 500));
+    StubAnswer cut;  // the connection closes after half of the announced length
+    cut.body = corvtest::PatternBytes(20000);
+    cut.contentLength = 40000;
+    ASSERT_TRUE(stub.SetAnswer("/cut.xml", cut));
     struct Case {
         std::string url;
         const char* what;
     } cases[] = {
         {Url("/missing.xml"), "404"},
         {Url("/error.xml"), "500"},
+        {Url("/cut.xml"), "cut short"},
         {(Https() ? "https://localhost:" : "http://localhost:") + std::to_string(corvtest::DeadLoopbackPort()) + "/x",
          "unreachable"},
     };
