@@ -42,6 +42,11 @@
 #define CORVCLI_IID_ICorvFile 83807FFA-0EB3-45BF-8067-389AE448CF3A
 #define CORVCLI_IID_ICorvFilePriv 8BEE54EC-8EBC-4DEE-945C-5794AEC8E5C6
 
+/* The script object SSOScript (carrier-login playback and the export directory's clean-up) and
+   its dual interface ISSOScript. */
+#define CORVCLI_CLSID_SSOScript 238C7A75-2932-4B05-8AEB-245CA7BA41A2
+#define CORVCLI_IID_ISSOScript 49051248-3474-44A6-8C81-05F8D2DEE374
+
 #ifndef __WIDL__
 #define CORVCLI_GUID_TEXT_(g) L"{" #g L"}"
 #define CORVCLI_GUID_TEXT(g) CORVCLI_GUID_TEXT_(g)

@@ -4,6 +4,7 @@
 // Registry scripts (REGISTRY): the application id, then one per class (102 to 113).
 #define IDR_CORVCLI_APPID 101
 #define IDR_EFS 102
+#define IDR_SSOSCRIPT 105
 #define IDR_REQUEST 107
 #define IDR_EXPORTDIRECTORY 110
 #define IDR_CORVFILE 111

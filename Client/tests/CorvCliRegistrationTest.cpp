@@ -161,6 +161,8 @@ TEST(CorvCliClasses, RequestAndExportDirectoryClassesAreRegisteredByTheirNames) 
         {Narrow(CORVCLI_GUID_TEXT(CORVCLI_CLSID_ExportDirectory)), "ExportDirectory Class",
          {{"CorvCli.ExportDirectory", "ExportDirectory Class"}}, true},
         {Narrow(CORVCLI_GUID_TEXT(CORVCLI_CLSID_CorvFile)), "CorvFile Class", {{"CorvCli.CorvFile", "CorvFile Class"}}, true},
+        {Narrow(CORVCLI_GUID_TEXT(CORVCLI_CLSID_SSOScript)), "Velora Class",
+         {{"CorvCli.Velora", "Velora Class"}, {"KelSSO.SSOScript", "SSOScript Class"}}, false},
     };
     for (const ClassNames& c : classes) {
         const std::string key = "CLSID\\" + c.clsid;
