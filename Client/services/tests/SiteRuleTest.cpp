@@ -99,8 +99,8 @@ TEST_P(SiteRule, AppliesToTheScriptObjectAndItsCredentialManager) {
     CComPtr<IUnknown> again;
     EXPECT_EQ(Expected(), script->ObtainSSOObject(&again));
     long status = 0;
-    EXPECT_EQ(Expected(), script->AddParameter(CComBSTR(L"server"), CComBSTR(stub.HttpsUrl().c_str()), &status));
     EXPECT_EQ(Expected(), script->ClearParameters(&status));
+    EXPECT_EQ(Expected(), script->AddParameter(CComBSTR(L"server"), CComBSTR(stub.HttpsUrl().c_str()), &status));
     CComBSTR version;
     EXPECT_EQ(Expected(), script->GetVersion(&version));
     EXPECT_EQ(Expected(), script->SetLumenMode());
