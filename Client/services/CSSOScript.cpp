@@ -9,6 +9,7 @@
 #include "PlaybackServerRule.h"
 #include "RzUtils.h"
 #include "ScriptableCaller.h"
+#include "WideText.h"
 
 namespace {
 
@@ -20,17 +21,6 @@ const CorvLogLevel kTracePlayback = 0x30000000 | kLogPlayback;
 const wchar_t kMasked[] = L"****";
 
 std::wstring Text(BSTR text) { return text ? std::wstring(text, SysStringLen(text)) : std::wstring(); }
-
-std::wstring Widen(const char* text) {
-    const int length = static_cast<int>(strlen(text));
-    const int n = MultiByteToWideChar(CP_ACP, 0, text, length, nullptr, 0);
-    std::wstring wide(static_cast<size_t>(n), L'\0');
-    if (n) MultiByteToWideChar(CP_ACP, 0, text, length, &wide[0], n);
-    return wide;
-}
-
-// For log lines: the text in the thread's ANSI code page, "?" where it has no character.
-CStringA Narrow(const std::wstring& text) { return CStringA(text.c_str(), static_cast<int>(text.size())); }
 
 bool IsScriptName(const std::wstring& name) {
     for (const wchar_t* known : {L"main", L"autovelora"})
@@ -131,7 +121,7 @@ STDMETHODIMP CSSOScript::AddParameter(BSTR parmname, BSTR parmvalue, long* plSta
     *plStatus = 0;
     if (HRESULT hr = m_parameters.Add(Text(parmname), Text(parmvalue)); FAILED(hr)) {
         RzUtilsLog(kLogPlayback, "CSSOScript::AddParameter refused the parameter '%s'",
-                   IsSwitchName(Text(parmname)) ? Narrow(Text(parmname)).GetString() : "(not a name)");
+                   IsSwitchName(Text(parmname)) ? ToAnsi(Text(parmname)).c_str() : "(not a name)");
         return hr;
     }
     if (m_agentMode) {
@@ -218,8 +208,8 @@ void CSSOScript::PlayBack(BSTR scriptName, BSTR userName, BSTR password, BSTR pi
         *status = kValueRefused;
         return;
     }
-    RzUtilsLog(kTracePlayback, "CSSOScript::PlaybackByUser, User=%s, ScriptKey=%s, Parms=%s", Narrow(user).GetString(),
-               Narrow(Text(scriptName)).GetString(), Narrow(Text(carrier)).GetString());
+    RzUtilsLog(kTracePlayback, "CSSOScript::PlaybackByUser, User=%s, ScriptKey=%s, Parms=%s", ToAnsi(user).c_str(),
+               ToAnsi(Text(scriptName)).c_str(), ToAnsi(Text(carrier)).c_str());
     if (!IsScriptName(Text(scriptName))) {
         RzUtilsLog(kTracePlayback, "CSSOScript::PlaybackByUser - exit 4, strlen is 0");
         *status = kNoSuchScript;
@@ -233,7 +223,7 @@ void CSSOScript::PlayBack(BSTR scriptName, BSTR userName, BSTR password, BSTR pi
     RzUtilsGetCorvServerURL(&serviceUrl);
     if (!m_parameters.Server(&server) || !IsServiceServerArgument(server, serviceUrl)) {
         RzUtilsLog(kLogPlayback, "CSSOScript::PlaybackByUser refused the server '%s': not %s over https",
-                   Narrow(server).GetString(), serviceUrl.GetString());
+                   ToAnsi(server).c_str(), serviceUrl.GetString());
         *status = kServerRefused;
         Wipe(&secret);
         Wipe(&code);
@@ -255,9 +245,9 @@ void CSSOScript::PlayBack(BSTR scriptName, BSTR userName, BSTR password, BSTR pi
         return;
     }
 
-    const std::wstring host = Widen(GetWScriptExePath());
-    std::wstring commandLine = L"\"" + host + L"\" \"" + Widen(bootstrap) + L"\"";
-    RzUtilsLog(kTracePlayback, "CSSOScript::PlaybackByUser - before AddParam: %s", Narrow(commandLine).GetString());
+    const std::wstring host = FromAnsi(GetWScriptExePath());
+    std::wstring commandLine = L"\"" + host + L"\" \"" + FromAnsi(bootstrap) + L"\"";
+    RzUtilsLog(kTracePlayback, "CSSOScript::PlaybackByUser - before AddParam: %s", ToAnsi(commandLine).c_str());
     std::wstring logged = commandLine;
     AppendSwitch(&commandLine, L"su", user);
     AppendSwitch(&commandLine, L"sw", secret);
@@ -275,8 +265,8 @@ void CSSOScript::PlayBack(BSTR scriptName, BSTR userName, BSTR password, BSTR pi
     Wipe(&secret);
     Wipe(&code);
 
-    RzUtilsLog(kTracePlayback, "CSSOScript::PlaybackByUser - createprocess: %s %s", Narrow(host).GetString(),
-               Narrow(logged).GetString());
+    RzUtilsLog(kTracePlayback, "CSSOScript::PlaybackByUser - createprocess: %s %s", ToAnsi(host).c_str(),
+               ToAnsi(logged).c_str());
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
@@ -287,8 +277,8 @@ void CSSOScript::PlayBack(BSTR scriptName, BSTR userName, BSTR password, BSTR pi
     const DWORD error = GetLastError();
     Wipe(&commandLine);
     if (!started) {
-        RzUtilsLogError(error, kLogPlayback, "CSSOScript::PlaybackByUser CreateProcess(%s %s)", Narrow(host).GetString(),
-                        Narrow(logged).GetString());
+        RzUtilsLogError(error, kLogPlayback, "CSSOScript::PlaybackByUser CreateProcess(%s %s)", ToAnsi(host).c_str(),
+                        ToAnsi(logged).c_str());
         *status = kNoProcess;
         return;
     }

@@ -18,6 +18,7 @@
 #include <atlbase.h>
 
 #include "BenchClock.h"
+#include "SavedRegistryValue.h"
 #include "CorvCli.h"
 #include "ServiceStubClient.h"
 
@@ -25,36 +26,6 @@ namespace {
 
 const char kConfigKey[] = "Software\\DOV Services\\Corvanelink";
 const int kRuns = 10;
-
-// One value of the user's configuration key, set for the run and put back afterwards.
-class SavedValue {
-public:
-    SavedValue(const char* name, DWORD type, const void* data, DWORD size) : m_name(name) {
-        RegCreateKeyExA(HKEY_CURRENT_USER, kConfigKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &m_key, nullptr);
-        m_old.resize(4096);
-        DWORD oldSize = static_cast<DWORD>(m_old.size());
-        m_existed = RegQueryValueExA(m_key, name, nullptr, &m_type, reinterpret_cast<BYTE*>(&m_old[0]), &oldSize) ==
-                    ERROR_SUCCESS;
-        m_old.resize(m_existed ? oldSize : 0);
-        RegSetValueExA(m_key, name, 0, type, static_cast<const BYTE*>(data), size);
-    }
-    ~SavedValue() {
-        if (m_existed)
-            RegSetValueExA(m_key, m_name.c_str(), 0, m_type, reinterpret_cast<const BYTE*>(m_old.data()),
-                           static_cast<DWORD>(m_old.size()));
-        else
-            RegDeleteValueA(m_key, m_name.c_str());
-        RegCloseKey(m_key);
-    }
-    SavedValue(const SavedValue&) = delete;
-    SavedValue& operator=(const SavedValue&) = delete;
-
-private:
-    std::string m_name, m_old;
-    HKEY m_key = nullptr;
-    DWORD m_type = 0;
-    bool m_existed = false;
-};
 
 std::string ProgramFolder() {
     char path[MAX_PATH] = {};
@@ -85,9 +56,9 @@ int main() {
     CreateDirectoryA(folder.c_str(), nullptr);
     const std::string exportDir = folder + "\\", server = stub.HttpsUrl();
     const DWORD noLogin = 0x04;
-    SavedValue dir("ExportDir", REG_SZ, exportDir.c_str(), static_cast<DWORD>(exportDir.size() + 1));
-    SavedValue service("Server", REG_SZ, server.c_str(), static_cast<DWORD>(server.size() + 1));
-    SavedValue flags("TestFlags", REG_DWORD, &noLogin, sizeof noLogin);
+    corvbench::SavedRegistryValue dir(HKEY_CURRENT_USER, kConfigKey, "ExportDir", exportDir);
+    corvbench::SavedRegistryValue service(HKEY_CURRENT_USER, kConfigKey, "Server", server);
+    corvbench::SavedRegistryValue flags(HKEY_CURRENT_USER, kConfigKey, "TestFlags", REG_DWORD, &noLogin, sizeof noLogin);
 
     CComPtr<ISSOScript> script;
     if (FAILED(script.CoCreateInstance(CLSID_SSOScript, nullptr, CLSCTX_INPROC_SERVER))) {

@@ -22,6 +22,7 @@
 #include <atlbase.h>
 
 #include "BenchClock.h"
+#include "SavedRegistryValue.h"
 #include "CorvCli.h"
 
 namespace {
@@ -29,39 +30,6 @@ namespace {
 const char kConfigKey[] = "Software\\DOV Services\\Corvanelink";
 const char kIEAppPath[] = "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\IEXPLORE.EXE";
 const int kRuns = 20;
-
-// One registry value, set for the run and put back afterwards.
-class SavedValue {
-public:
-    SavedValue(HKEY root, const char* key, const char* name, const std::string& value) : m_root(root), m_key(key) {
-        if (name) m_name = name;
-        HKEY h = nullptr;
-        RegCreateKeyExA(m_root, m_key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr);
-        char old[1024] = {};
-        DWORD size = sizeof old - 1, type = 0;
-        m_existed = RegQueryValueExA(h, Name(), nullptr, &type, reinterpret_cast<BYTE*>(old), &size) == ERROR_SUCCESS;
-        m_old = old;
-        RegSetValueExA(h, Name(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()), static_cast<DWORD>(value.size() + 1));
-        RegCloseKey(h);
-    }
-    ~SavedValue() {
-        HKEY h = nullptr;
-        if (RegOpenKeyExA(m_root, m_key.c_str(), 0, KEY_ALL_ACCESS, &h) != ERROR_SUCCESS) return;
-        if (m_existed)
-            RegSetValueExA(h, Name(), 0, REG_SZ, reinterpret_cast<const BYTE*>(m_old.c_str()), static_cast<DWORD>(m_old.size() + 1));
-        else
-            RegDeleteValueA(h, Name());
-        RegCloseKey(h);
-    }
-    SavedValue(const SavedValue&) = delete;
-    SavedValue& operator=(const SavedValue&) = delete;
-
-private:
-    const char* Name() const { return m_name.empty() ? nullptr : m_name.c_str(); }
-    HKEY m_root;
-    std::string m_key, m_name, m_old;
-    bool m_existed = false;
-};
 
 std::string ProgramFolder() {
     char path[MAX_PATH] = {};
@@ -127,9 +95,9 @@ int main() {
     const std::string record = std::string(CORV_RECORDER_DIR_WINDOWS) + "\\IERecorder.out";
     int status = 0;
     {
-        SavedValue exportDir(HKEY_CURRENT_USER, kConfigKey, "ExportDir", folder + "\\");
-        SavedValue server(HKEY_CURRENT_USER, kConfigKey, "Server", "https://localhost:9");
-        SavedValue browser(HKEY_LOCAL_MACHINE, kIEAppPath, nullptr, recorder);
+        corvbench::SavedRegistryValue exportDir(HKEY_CURRENT_USER, kConfigKey, "ExportDir", folder + "\\");
+        corvbench::SavedRegistryValue server(HKEY_CURRENT_USER, kConfigKey, "Server", "https://localhost:9");
+        corvbench::SavedRegistryValue browser(HKEY_LOCAL_MACHINE, kIEAppPath, nullptr, recorder);
         CComPtr<IRequest> request;
         CComPtr<IExportDirectory> directory;
         if (FAILED(request.CoCreateInstance(CLSID_Request, nullptr, CLSCTX_INPROC_SERVER)) ||

@@ -3,21 +3,10 @@
 // argument left out, and a playback that the service stand-in's script reports back.
 var shell = new ActiveXObject("WScript.Shell");
 var fso = new ActiveXObject("Scripting.FileSystemObject");
-var CONFIG = "HKCU\\Software\\DOV Services\\Corvanelink\\";
 var E_INVALIDARG = 0x80070057;
 
 function hex(n) { return "0x" + (n >>> 0).toString(16); }
 function env(name) { return shell.Environment("PROCESS")(name); }
-
-function saveValue(name) {
-    try { return { present: true, value: shell.RegRead(CONFIG + name) }; }
-    catch (e) { return { present: false }; }
-}
-// Wine's WScript.Shell has no RegDelete: reg.exe deletes a value that was not there before.
-function restoreValue(name, saved, type) {
-    if (saved.present) shell.RegWrite(CONFIG + name, saved.value, type);
-    else shell.Run("reg delete \"" + CONFIG.replace(/\\$/, "") + "\" /v " + name + " /f", 0, true);
-}
 
 function stub(method, verb, query) {
     var request = new ActiveXObject("MSXML2.XMLHTTP");
@@ -28,12 +17,9 @@ function stub(method, verb, query) {
 
 var folder = "Z:" + env("CORV_BUILD_DIR").replace(/\//g, "\\") + "\\Client\\services\\tests\\scratch-playback-jscript";
 if (!fso.FolderExists(folder)) fso.CreateFolder(folder);
-var saved = { ExportDir: saveValue("ExportDir"), Server: saveValue("Server"), TestFlags: saveValue("TestFlags"),
-              Version: saveValue("Version") };
-shell.RegWrite(CONFIG + "ExportDir", folder + "\\", "REG_SZ");
-shell.RegWrite(CONFIG + "Server", env("CORV_STUB_HTTPS_URL"), "REG_SZ");
-shell.RegWrite(CONFIG + "TestFlags", 4, "REG_DWORD");
-shell.RegWrite(CONFIG + "Version", "6.1.2.3", "REG_SZ");
+var restoreConfig = JSTest.setConfig({
+    ExportDir: [folder + "\\", "REG_SZ"], Server: [env("CORV_STUB_HTTPS_URL"), "REG_SZ"], TestFlags: [4, "REG_DWORD"],
+    Version: ["6.1.2.3", "REG_SZ"] });
 stub("POST", "reset");
 
 try {
@@ -81,8 +67,5 @@ try {
         expect.eq(played.join("|"), "/su:amy|/sw:pw|/sp:|/sc:|/server:" + env("CORV_STUB_HTTPS_URL") + "|/carrier:ACME X");
     });
 } finally {
-    restoreValue("ExportDir", saved.ExportDir, "REG_SZ");
-    restoreValue("Server", saved.Server, "REG_SZ");
-    restoreValue("TestFlags", saved.TestFlags, "REG_DWORD");
-    restoreValue("Version", saved.Version, "REG_SZ");
+    restoreConfig();
 }

@@ -224,21 +224,11 @@ TEST_F(Playback, TheScriptHostInheritsNoHandleOfTheCaller) {
     slow.handler = "playback";
     slow.delayMs = 8000;
     stub.SetAnswer("/cpscript.asp", slow);
-    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-    HANDLE readEnd = nullptr, writeEnd = nullptr;
-    ASSERT_TRUE(CreatePipe(&readEnd, &writeEnd, &inherit, 0));
+    InheritablePipe pipe;
     EXPECT_TRUE(Play() == L"");
-    CloseHandle(writeEnd);
     // With no other holder of the write end, the pipe ends at once although the script runs on.
-    DWORD available = 0;
-    bool ended = false;
-    for (int i = 0; i < 100 && !ended; ++i) {
-        ended = !PeekNamedPipe(readEnd, nullptr, 0, nullptr, &available, nullptr) && GetLastError() == ERROR_BROKEN_PIPE;
-        if (!ended) Sleep(30);
-    }
-    EXPECT_TRUE(ended);
+    EXPECT_TRUE(pipe.BreaksWhenClosed());
     EXPECT_EQ(0, stub.Count("/played"));
-    CloseHandle(readEnd);
     EXPECT_EQ(5u, Played().size());
 }
 
