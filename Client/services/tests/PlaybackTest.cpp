@@ -132,6 +132,15 @@ TEST_F(Playback, RefusedArgumentsAreNeverStored) {
     EXPECT_TRUE(played == expected) << Joined(played);
 }
 
+TEST_F(Playback, TheTestFlagAddsTheDebugSwitchLast) {
+    user.SetDWORD("TestFlags", 0x04 | 0x02);
+    AddServer(stub.HttpsUrl());
+    EXPECT_TRUE(Play() == L"");
+    const std::vector<std::wstring> played = Played();
+    ASSERT_EQ(6u, played.size()) << Joined(played);
+    EXPECT_TRUE(played.back() == L"/d");
+}
+
 TEST_F(Playback, CredentialsWithQuotesOrControlCharactersStartNothing) {
     AddServer(stub.HttpsUrl());
     const std::wstring values[3][3] = {
