@@ -52,6 +52,10 @@
 #define CORVCLI_CLSID_JDXConvert 4362813C-138B-40FC-92BB-84B17DAAC1F2
 #define CORVCLI_IID_IJDXConvert 80F217F9-7510-4A85-82CC-80301AC21E44
 #define CORVCLI_JDXCONVERT_TYPELIB 1364542B-6305-4BD5-89EC-2C68F914B181
+/* The script object SSOScript (carrier-login playback and the export directory's clean-up) and
+   its dual interface ISSOScript. */
+#define CORVCLI_CLSID_SSOScript 238C7A75-2932-4B05-8AEB-245CA7BA41A2
+#define CORVCLI_IID_ISSOScript 49051248-3474-44A6-8C81-05F8D2DEE374
 
 #ifndef __WIDL__
 #define CORVCLI_GUID_TEXT_(g) L"{" #g L"}"

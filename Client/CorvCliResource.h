@@ -4,6 +4,7 @@
 // Registry scripts (REGISTRY): the application id, then one per class (102 to 113).
 #define IDR_CORVCLI_APPID 101
 #define IDR_EFS 102
+#define IDR_SSOSCRIPT 105
 #define IDR_REQUEST 107
 #define IDR_CORVINFO 108
 #define IDR_CORVUTIL 109

@@ -52,6 +52,25 @@ var JSTest = (function () {
             JSTest.eq(exit, 0, "the child script's exit code");
             JSTest.ok(/^JSTEST OK/m.test(text), "the child script's tests passed");
         },
+        // Sets values of the user's configuration key ("HKCU\Software\DOV Services\Corvanelink") for
+        // the test, as {name: [value, "REG_SZ" or "REG_DWORD"]}; the function returned puts them
+        // back, deleting those that were not there (Wine's WScript.Shell has no RegDelete).
+        setConfig: function (values) {
+            var shell = new ActiveXObject("WScript.Shell"), key = "HKCU\\Software\\DOV Services\\Corvanelink";
+            var saved = [];
+            for (var name in values) {
+                var old = { name: name, type: values[name][1], present: true };
+                try { old.value = shell.RegRead(key + "\\" + name); } catch (e) { old.present = false; }
+                saved.push(old);
+                shell.RegWrite(key + "\\" + name, values[name][0], values[name][1]);
+            }
+            return function () {
+                for (var i = 0; i < saved.length; i++) {
+                    if (saved[i].present) shell.RegWrite(key + "\\" + saved[i].name, saved[i].value, saved[i].type);
+                    else shell.Run("reg delete \"" + key + "\" /v " + saved[i].name + " /f", 0, true);
+                }
+            };
+        },
         finish: function () {
             WScript.Echo(passed + " passed, " + failed + " failed");
             if (failed === 0 && passed > 0) WScript.Echo("JSTEST OK");

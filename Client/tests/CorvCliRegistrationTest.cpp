@@ -165,6 +165,8 @@ TEST(CorvCliClasses, RequestAndExportDirectoryClassesAreRegisteredByTheirNames) 
         {Narrow(CORVCLI_GUID_TEXT(CORVCLI_CLSID_CorvUtil)), "CorvUtil Class", {{"CorvCli.CorvUtil", "CorvUtil Class"}}, false},
         {Narrow(CORVCLI_GUID_TEXT(CORVCLI_CLSID_JDXConvert)), "JDXConvert Class",
          {{"tempatl.JDXConvert", "JDXConvert Class"}}, false},
+        {Narrow(CORVCLI_GUID_TEXT(CORVCLI_CLSID_SSOScript)), "Velora Class",
+         {{"CorvCli.Velora", "Velora Class"}, {"KelSSO.SSOScript", "SSOScript Class"}}, false},
     };
     // The converter's registration names a type library id of its own.
     EXPECT_EQ(Narrow(CORVCLI_GUID_TEXT(CORVCLI_JDXCONVERT_TYPELIB)),

@@ -52,7 +52,17 @@ DEFAULT_CLIENT_CONFIG = """<?xml version="1.0" encoding="utf-8"?>
 </ClientConfig>
 """
 DEFAULT_SERVER_VERSION = "4.0.2.0"
-DEFAULT_PLAYBACK_SCRIPT = "// playback script of the service stand-in\r\n"
+# The playback script that handler "playback" serves: run by the client's bootstrap, it posts
+# every argument of its script host's command line (percent-encoded as UTF-8, one per line) to
+# /played on the server it came from.
+PLAYBACK_SCRIPT = (
+    "// playback script of the service stand-in: reports its arguments\r\n"
+    "var playedArgs = [], playedAll = WScript.Arguments;\r\n"
+    "for (var playedN = 0; playedN < playedAll.length; playedN++)\r\n"
+    "    playedArgs.push(encodeURIComponent(playedAll.Item(playedN)));\r\n"
+    "var playedReport = new ActiveXObject(\"Microsoft.XMLHTTP\");\r\n"
+    "playedReport.open(\"POST\", \"%s\", false);\r\n"
+    "playedReport.send(playedArgs.join(\"\\n\"));\r\n")
 DEFAULT_REQUEST_PAGE = "<html><body>request page of the service stand-in</body></html>\r\n"
 DEFAULT_BOOKROLL_PAGE = "<html><body>book-roll page of the service stand-in</body></html>\r\n"
 DEFAULT_BLANK_PAGE = "<html><head><title>Blank</title></head><body></body></html>\r\n"
@@ -61,7 +71,7 @@ LOGIN_REFUSED = "LOGIN FAILED"
 ANSWER_KEYS = {"status", "reason", "headers", "body", "body_b64", "body_file", "encoding",
                "delay_ms", "body_delay_ms", "chunk_size", "chunk_delay_ms", "chunked", "drop",
                "close", "content_length", "handler"}
-HANDLERS = ("login", "carriers", "upload")
+HANDLERS = ("login", "carriers", "upload", "playback")
 
 
 class ControlError(Exception):
@@ -196,8 +206,8 @@ class StubState:
             [text(DEFAULT_CLIENT_CONFIG, "text/xml; charset=utf-8")])
         self.rules[("*", "/CVLMWeb/KWServerInfo.aspx", None)] = Rule(
             [text(DEFAULT_SERVER_VERSION, "text/plain")])
-        self.rules[("*", "/cpscript.asp", None)] = Rule(
-            [text(DEFAULT_PLAYBACK_SCRIPT, "text/plain")])
+        self.rules[("*", "/cpscript.asp", None)] = Rule([make_answer({"handler": "playback"})])
+        self.rules[("POST", "/played", None)] = Rule([make_answer({"handler": "upload"})])
         # The request queue's pages: the request page takes ?KEY=..., the book-roll page
         # ?path=...&productcode=...; the request page posts the request's content back.
         self.rules[("*", "/", None)] = Rule([text(DEFAULT_REQUEST_PAGE, "text/html")])
@@ -418,6 +428,11 @@ class StubHandler(BaseHTTPRequestHandler):
         a = dict(a)
         if a["handler"] == "upload":
             a["status"] = a["status"] if a["status"] != 200 else 201
+        elif a["handler"] == "playback":
+            report = "%s://%s/played" % (self.server.scheme, self.headers.get("Host", "localhost"))
+            a["body"] = (PLAYBACK_SCRIPT % report).encode("utf-8")
+            if not any(k.lower() == "content-type" for k, _ in a["headers"]):
+                a["headers"] = a["headers"] + [("Content-Type", "text/plain")]
         else:
             text = self.server.state.login_answer(query, a["handler"] == "carriers")
             a["body"] = text.encode("cp1252", "replace")

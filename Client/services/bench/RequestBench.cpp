@@ -97,9 +97,9 @@ int main() {
     const std::string record = std::string(CORV_RECORDER_DIR_WINDOWS) + "\\IERecorder.out";
     int status = 0;
     {
-        SavedValue exportDir(HKEY_CURRENT_USER, kConfigKey, "ExportDir", folder + "\\");
-        SavedValue server(HKEY_CURRENT_USER, kConfigKey, "Server", "https://localhost:9");
-        SavedValue browser(HKEY_LOCAL_MACHINE, kIEAppPath, nullptr, recorder);
+        corvbench::SavedValue exportDir(HKEY_CURRENT_USER, kConfigKey, "ExportDir", folder + "\\");
+        corvbench::SavedValue server(HKEY_CURRENT_USER, kConfigKey, "Server", "https://localhost:9");
+        corvbench::SavedValue browser(HKEY_LOCAL_MACHINE, kIEAppPath, nullptr, recorder);
         CComPtr<IRequest> request;
         CComPtr<IExportDirectory> directory;
         if (FAILED(request.CoCreateInstance(CLSID_Request, nullptr, CLSCTX_INPROC_SERVER)) ||

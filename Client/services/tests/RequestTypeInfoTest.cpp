@@ -1,4 +1,4 @@
-// The registered classes as pages and scripts see them: each member's DISPID and vtable slot in
+// The registered classes (the script object's members too) as pages and scripts see them: each member's DISPID and vtable slot in
 // the type library, the safety options, the class information, and calls through IDispatch
 // with their optional arguments left out.
 #include <gtest/gtest.h>
@@ -80,6 +80,21 @@ TEST_F(RegisteredClasses, EveryMemberHasItsDispidAndSlot) {
                          {L"SetFilePointer", m, 0xa, 9}, {L"Read", m, 0xb, 10}, {L"Write", m, 0xc, 11},
                          {L"Close", m, 0xd, 12}, {L"ReadBOM", m, 0xe, 13}, {L"WriteUnicodeBOM", m, 0xf, 14},
                          {L"WriteUTF8BOM", m, 0x10, 15}});
+    // The script object, by either ProgID, with the safety options of a scriptable object.
+    for (const wchar_t* progId : {L"CorvCli.Velora", L"KelSSO.SSOScript.1"}) {
+        CComPtr<IDispatch> script;
+        ASSERT_EQ(S_OK, script.CoCreateInstance(progId)) << Utf8(progId);
+        ExpectMembers(script, {{L"ObtainSSOObject", m, 1, 7}, {L"PlaybackByUser", m, 2, 8}, {L"SSOInit", m, 3, 9},
+                               {L"AddParameter", m, 4, 10}, {L"ClearParameters", m, 5, 11}, {L"GetVersion", m, 6, 12},
+                               {L"SetLumenMode", m, 7, 13}, {L"DeleteNrXmlFiles", m, 8, 14},
+                               {L"DeleteZEPTempFiles", m, 9, 15}, {L"ValidateDiaryProgram", m, 0xa, 16},
+                               {L"UpdateFromServer", m, 0xb, 17}});
+        CComQIPtr<IObjectSafety> safety(script);
+        ASSERT_TRUE(safety);
+        DWORD supported = 0, enabled = 0;
+        EXPECT_EQ(S_OK, safety->GetInterfaceSafetyOptions(IID_IDispatch, &supported, &enabled));
+        EXPECT_EQ(static_cast<DWORD>(INTERFACESAFE_FOR_UNTRUSTED_CALLER | INTERFACESAFE_FOR_UNTRUSTED_DATA), supported);
+    }
 }
 
 TEST_F(RegisteredClasses, SafetyClassInformationAndProgIds) {

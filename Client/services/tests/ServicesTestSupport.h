@@ -144,6 +144,38 @@ inline std::string ScratchName() {
 
 using corvtest::Apartment;
 
+// A pipe whose write end a child process could inherit: the test starts the child, then closes
+// its own write end; the read end breaks at once unless the child holds the write end.
+class InheritablePipe {
+public:
+    InheritablePipe() {
+        SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+        EXPECT_TRUE(CreatePipe(&m_read, &m_write, &inherit, 0));
+    }
+    ~InheritablePipe() {
+        if (m_read) CloseHandle(m_read);
+        if (m_write) CloseHandle(m_write);
+    }
+    InheritablePipe(const InheritablePipe&) = delete;
+    InheritablePipe& operator=(const InheritablePipe&) = delete;
+
+    // Closes this process's write end; true when the pipe then breaks within 3 seconds.
+    bool BreaksWhenClosed() {
+        CloseHandle(m_write);
+        m_write = nullptr;
+        DWORD available = 0;
+        for (int i = 0; i < 100; ++i) {
+            if (!PeekNamedPipe(m_read, nullptr, 0, nullptr, &available, nullptr) && GetLastError() == ERROR_BROKEN_PIPE)
+                return true;
+            Sleep(30);
+        }
+        return false;
+    }
+
+private:
+    HANDLE m_read = nullptr, m_write = nullptr;
+};
+
 // One object of class T made in this process.
 template <class T, class I>
 CComPtr<I> Make() {

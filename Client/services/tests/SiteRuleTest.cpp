@@ -1,4 +1,4 @@
-// Every method of the three scriptable classes serves a page only when the configured service
+// Every method of the four scriptable classes serves a page only when the configured service
 // server delivered it over https; script hosts and callers without a site are served. A page
 // that is refused starts nothing.
 #include <gtest/gtest.h>
@@ -6,6 +6,7 @@
 #include "CCorvInfo.h"
 #include "CExportDirectory.h"
 #include "CRequest.h"
+#include "CSSOScript.h"
 #include "PageSiteStandIns.h"
 #include "ServicesTestSupport.h"
 
@@ -102,6 +103,40 @@ TEST_P(SiteRule, AppliesToTheDiaryAndTheInformationObject) {
     EXPECT_EQ(Expected(), info->get_KWServerInfo(CComBSTR(L"version"), &value));
     CComBSTR version;
     EXPECT_EQ(Expected(), info->get_ClientVersionInfo(CLIENTVERSION_INSTALLED, &version));
+}
+
+// The script object refuses as the others do, and so does the credential manager it handed out
+// before its site was set: the object passes its site on.
+TEST_P(SiteRule, AppliesToTheScriptObjectAndItsCredentialManager) {
+    CComPtr<ISSOScript> script = Make<CSSOScript, ISSOScript>();
+    CComPtr<IUnknown> unknown;
+    ASSERT_EQ(S_OK, script->ObtainSSOObject(&unknown));
+    CComQIPtr<IEFS> efs(unknown);
+    ASSERT_TRUE(efs);
+
+    SetSite(script);
+    VARIANT_BOOL loggedIn = VARIANT_FALSE;
+    EXPECT_EQ(Expected(), efs->LoggedIn(&loggedIn));
+    CComPtr<IUnknown> again;
+    EXPECT_EQ(Expected(), script->ObtainSSOObject(&again));
+    long status = 0;
+    EXPECT_EQ(Expected(), script->ClearParameters(&status));
+    EXPECT_EQ(Expected(), script->AddParameter(CComBSTR(L"server"), CComBSTR(stub.HttpsUrl().c_str()), &status));
+    CComBSTR version;
+    EXPECT_EQ(Expected(), script->GetVersion(&version));
+    EXPECT_EQ(Expected(), script->SetLumenMode());
+    EXPECT_EQ(Expected(), script->DeleteZEPTempFiles(FALSE));
+    EXPECT_EQ(Expected(), script->DeleteNrXmlFiles(FALSE));
+    user.SetDWORD("TestFlags", 0x04);
+    CComBSTR played;
+    EXPECT_EQ(Expected(), script->PlaybackByUser(0, CComBSTR(L"main"), CComBSTR(L"u"), CComBSTR(L"p"), CComBSTR(L""),
+                                                 CComBSTR(L"C"), &played));
+    if (GetParam().served) {
+        EXPECT_EQ(1, stub.WaitForCount("/played", 1, 30000));
+    } else {
+        EXPECT_EQ(0, stub.Count("/cpscript.asp"));
+        EXPECT_FALSE(Exists(Path("CorvPPt.js")));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -83,25 +83,15 @@ TEST_P(UploadFile, RefusedCallsStartNothing) {
 
 TEST_P(UploadFile, TheScriptInheritsNoHandleOfTheCaller) {
     ASSERT_TRUE(WriteFile(Path("upload.txt"), "slow"));
-    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-    HANDLE readEnd = nullptr, writeEnd = nullptr;
-    ASSERT_TRUE(CreatePipe(&readEnd, &writeEnd, &inherit, 0));
+    InheritablePipe pipe;
     const std::string target = std::string("/upload/slow-") + GetParam();
     corvtest::StubAnswer slow;
     slow.delayMs = 8000;
     stub.SetAnswer("/slow", slow);
     EXPECT_EQ(S_OK, Upload(Path("upload.txt"), Parameters(Path("upload.txt"), target, stub.HttpsUrl() + "/slow")));
-    CloseHandle(writeEnd);
     // With no other holder of the write end, the pipe ends at once although the script runs on.
-    DWORD available = 0;
-    bool ended = false;
-    for (int i = 0; i < 100 && !ended; ++i) {
-        ended = !PeekNamedPipe(readEnd, nullptr, 0, nullptr, &available, nullptr) && GetLastError() == ERROR_BROKEN_PIPE;
-        if (!ended) Sleep(30);
-    }
-    EXPECT_TRUE(ended);
+    EXPECT_TRUE(pipe.BreaksWhenClosed());
     EXPECT_EQ(0, stub.Count(target));
-    CloseHandle(readEnd);
     EXPECT_EQ(1, stub.WaitForCount(target, 1, 30000));
 }
 

@@ -143,6 +143,9 @@ bool ServiceStubClient::SetAnswer(const std::string& path, const StubAnswer& a,
     if (a.query) {
         q += "&query=" + UrlEncode(*a.query);
     }
+    if (!a.handler.empty()) {
+        q += "&handler=" + UrlEncode(a.handler);
+    }
     q += append ? "&append=1" : "";
     return Control("answer", q, a.body, nullptr);
 }

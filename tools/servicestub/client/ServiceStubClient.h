@@ -26,6 +26,7 @@ struct StubAnswer {
     int contentLength = -1;  // announced whatever the body is (a shorter body: a truncated answer)
     std::string method;                // answer only this method; empty: any
     std::optional<std::string> query;  // answer only this exact query (without "?")
+    std::string handler;               // a built-in behaviour ("playback", "upload", ...); empty: none
 };
 
 struct HttpResponse {

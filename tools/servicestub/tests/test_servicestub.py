@@ -145,6 +145,18 @@ class EndpointTests(StubCase):
         for target, body in cases:
             self.assertEqual(body, self.fetch(target, "https").body, target)
 
+    def test_playback_script_reports_to_the_server_it_came_from(self):
+        for scheme in ("http", "https"):
+            with self.subTest(scheme=scheme):
+                r = self.fetch("/cpscript.asp?carrier=ACME&scriptNm=main", scheme)
+                self.assertEqual(200, r.status)
+                report = "%s://localhost:%d/played" % (scheme, self.info["%s_port" % scheme])
+                self.assertIn(('"POST", "%s"' % report).encode(), r.body)
+                self.assertIn(b"WScript.Arguments", r.body)
+                r = self.fetch("/played", scheme, "POST", body="%2Fsu%3Aamy\n%2Fserver%3Ax".encode())
+                self.assertEqual(201, r.status)
+                self.assertEqual(b"%2Fsu%3Aamy\n%2Fserver%3Ax", self.stub.upload("/played"))
+
     def test_chosen_answer_replaces_the_built_in_one(self):
         path = "/Corvanelink/Client/ClientConfig.xml"
         self.stub.set_answer(path, status=500, reason="Server Broke", body="<oops",
