@@ -19,7 +19,7 @@ var folder = "Z:" + env("CORV_BUILD_DIR").replace(/\//g, "\\") + "\\Client\\serv
 if (!fso.FolderExists(folder)) fso.CreateFolder(folder);
 var restoreConfig = JSTest.setConfig({
     ExportDir: [folder + "\\", "REG_SZ"], Server: [env("CORV_STUB_HTTPS_URL"), "REG_SZ"], TestFlags: [4, "REG_DWORD"],
-    Version: ["6.1.2.3", "REG_SZ"] });
+    Version: ["6.1.2.3", "REG_SZ"], DoAutoUpdate: [0, "REG_DWORD"], DiaryOn: [0, "REG_DWORD"] });
 stub("POST", "reset");
 
 try {
@@ -43,6 +43,12 @@ try {
     test("the credential manager it holds answers", function () {
         var efs = new ActiveXObject("KelSSO.SSOScript").ObtainSSOObject();
         expect.eq(typeof efs.SSOType(), "string");
+    });
+
+    test("the diary program search and an unforced update check answer quietly", function () {
+        var script = new ActiveXObject("KelSSO.SSOScript");
+        script.ValidateDiaryProgram();
+        script.UpdateFromServer(false);
     });
 
     test("the clean-up takes its argument or goes without", function () {
