@@ -3,20 +3,12 @@
 #include "NetIEEmulator.h"
 
 HRESULT CNetIEEmulator::FormFill(VARIANT, BSTR, long*) { return E_NOTIMPL; }
-HRESULT CNetIEEmulator::FrameBuffer(VARIANT, BSTR*) { return E_NOTIMPL; }
 HRESULT CNetIEEmulator::ClickAnchorByHREF(VARIANT, BSTR, long, long*) { return E_NOTIMPL; }
 HRESULT CNetIEEmulator::ClickElementByAttribute(VARIANT, BSTR, BSTR, BSTR, long*) { return E_NOTIMPL; }
 HRESULT CNetIEEmulator::ClickFormElementByAttribute(VARIANT, BSTR, BSTR, BSTR, BSTR, long*) { return E_NOTIMPL; }
 HRESULT CNetIEEmulator::BringToFront(long) { return E_NOTIMPL; }
 HRESULT CNetIEEmulator::CloseWindowByTitle(BSTR, long*) { return E_NOTIMPL; }
 HRESULT CNetIEEmulator::BringToFrontByTitle(BSTR, long*) { return E_NOTIMPL; }
-HRESULT CNetIEEmulator::GetIEBOPageBuffer(IUnknown*, BSTR*) { return E_NOTIMPL; }
 HRESULT CNetIEEmulator::ShowMessage(BSTR, BSTR) { return E_NOTIMPL; }
-HRESULT CNetIEEmulator::DoBasicAuthorizationPopup(long, BSTR, BSTR, BSTR, long*) { return E_NOTIMPL; }
 HRESULT CNetIEEmulator::IESendMessageText(long, BSTR, long*) { return E_NOTIMPL; }
 HRESULT CNetIEEmulator::IEFindWindowEx(long, BSTR, long, long*) { return E_NOTIMPL; }
-HRESULT CNetIEEmulator::CloseChildDialogByButton(BSTR, long*) { return E_NOTIMPL; }
-HRESULT CNetIEEmulator::PDFSaveToFile(BSTR, long, long, long*) { return E_NOTIMPL; }
-HRESULT CNetIEEmulator::CloseChildDialogByButtonAsync(BSTR, long, long, long*) { return E_NOTIMPL; }
-HRESULT CNetIEEmulator::GetDocPageBuffer(IUnknown*, BSTR*) { return E_NOTIMPL; }
-HRESULT CNetIEEmulator::GetDocPageBufferWithFrames(IUnknown*, BSTR*) { return E_NOTIMPL; }

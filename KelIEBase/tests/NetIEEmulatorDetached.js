@@ -75,11 +75,8 @@ test("forms, clicks, dialogs, page buffers and captures are not available yet", 
     var o = new ActiveXObject("KelIEBase.NetIEEmulator");
     var calls = [
         function () { o.FormFill(0, "a=1"); },
-        function () { o.FrameBuffer(0); },
         function () { o.ClickAnchorByHREF(0, "x", 0); },
-        function () { o.CloseWindowByTitle("x"); },
-        function () { o.GetDocPageBuffer(o); },
-        function () { o.PDFSaveToFile("C:\\x.pdf", 0, 0); }
+        function () { o.CloseWindowByTitle("x"); }
     ];
     for (var i = 0; i < calls.length; i++) fails(calls[i], E_NOTIMPL, "call " + i);
 });
