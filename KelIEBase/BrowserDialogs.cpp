@@ -38,6 +38,16 @@ HWND FindChildWithText(HWND parent, const char* pszClass, const CStringA& text) 
     return nullptr;
 }
 
+// The first window of the class after hwnd among its siblings. (Wine's FindWindowEx finds nothing
+// when the window to start after is of another class than the one searched for.)
+HWND NextSiblingOfClass(HWND hwnd, const char* pszClass) {
+    if (!hwnd) return nullptr;
+    for (HWND next = GetWindow(hwnd, GW_HWNDNEXT); next; next = GetWindow(next, GW_HWNDNEXT)) {
+        if (IsWindowOfClass(next, pszClass)) return next;
+    }
+    return nullptr;
+}
+
 void PressButton(HWND button, ButtonPress how) {
     if (how == ButtonPress::Send) {
         SendMessageW(button, WM_LBUTTONDOWN, 0, 0);
@@ -178,7 +188,7 @@ void AnswerLogonDialog(HWND hwndIE, const wchar_t* user, const wchar_t* password
         if (HWND credential = FindWindowExA(dialog, nullptr, "SysCredential", nullptr)) {
             HWND userBox = FindWindowExA(credential, nullptr, "ComboBoxEx32", nullptr);
             SetText(userBox, user);
-            SetText(FindWindowExA(credential, userBox, kEditClass, nullptr), password);
+            SetText(NextSiblingOfClass(userBox, kEditClass), password);
             PressOK(dialog);
             *status = 0;
         } else if (AnyDialogWithButton()) {
@@ -193,7 +203,7 @@ void AnswerLogonDialog(HWND hwndIE, const wchar_t* user, const wchar_t* password
     }
     HWND userEdit = FindWindowExA(dialog, nullptr, kEditClass, nullptr);
     SetText(userEdit, user);
-    if (userEdit) SetText(FindWindowExA(dialog, userEdit, kEditClass, nullptr), password);
+    SetText(NextSiblingOfClass(userEdit, kEditClass), password);
     PressOK(dialog);
     *status = 0;
 }

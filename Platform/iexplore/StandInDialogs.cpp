@@ -118,6 +118,10 @@ INT_PTR CALLBACK DialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
         state->pressed = true;
         state->caption = caption;
         state->user = TextOf(state->userBox);
+        if (state->user.empty() && state->body == Body::Credential) {
+            // The box keeps a typed name in its edit control.
+            state->user = TextOf(reinterpret_cast<HWND>(SendMessageW(state->userBox, CBEM_GETEDITCONTROL, 0, 0)));
+        }
         state->password = TextOf(state->passwordBox);
         Journal("dialog", L"press " + caption);
         EndDialog(dialog, id);
@@ -234,5 +238,6 @@ bool RunLogonDialog(HWND frame, LogonLayout layout, const std::wstring& site, st
     if (!ok) return false;
     *user = state.user;
     *password = state.password;
+    Journal("logon", L"user " + state.user);
     return true;
 }
