@@ -69,24 +69,29 @@ public:
     STDMETHOD(GetWindowByHandle)(long hWnd, IUnknown** ppUnkHW2) override;
     STDMETHOD(GetFrameDoc)(IUnknown* pUnkContainerHD2, VARIANT varFrameID, IUnknown** ppUnkFrameHD2) override;
 
-    // Forms, clicks, dialogs, page buffers and captures: not available in this version
-    // (NetIEEmulatorPending.cpp).
+    // Filling forms and clicking links and elements (NetIEEmulatorForms.cpp). Status 0 done, -1 no
+    // document, -2 nothing matched; FormFill -102 when the forms cannot be read.
     STDMETHOD(FormFill)(VARIANT varFrameID, BSTR bargs, long* plStatus) override;
-    STDMETHOD(FrameBuffer)(VARIANT varFrameID, BSTR* outstr) override;
     STDMETHOD(ClickAnchorByHREF)(VARIANT varFrameID, BSTR hreftext, long matchtail, long* plStatus) override;
     STDMETHOD(ClickElementByAttribute)(VARIANT varFrameID, BSTR tagname, BSTR attributename, BSTR attributevalue,
                                        long* plStatus) override;
     STDMETHOD(ClickFormElementByAttribute)(VARIANT varFrameID, BSTR formname, BSTR tagname, BSTR attributename,
                                            BSTR attributevalue, long* plStatus) override;
+
+    // Top-level windows and the message box (NetIEEmulatorWindows.cpp).
     STDMETHOD(BringToFront)(long hWnd) override;
     STDMETHOD(CloseWindowByTitle)(BSTR title, long* plStatus) override;
     STDMETHOD(BringToFrontByTitle)(BSTR title, long* plStatus) override;
-    STDMETHOD(GetIEBOPageBuffer)(IUnknown* pbrowserinterface, BSTR* outbuffer) override;
     STDMETHOD(ShowMessage)(BSTR message, BSTR caption) override;
-    STDMETHOD(DoBasicAuthorizationPopup)(long popupwait, BSTR title, BSTR user, BSTR bstrPassword,
-                                         long* plStatus) override;
     STDMETHOD(IESendMessageText)(long hWnd, BSTR wintext, long* cc) override;
     STDMETHOD(IEFindWindowEx)(long hwndParent, BSTR winclass, long childafter, long* hwndReg) override;
+
+    // Dialogs, page buffers and captures: not available in this version
+    // (NetIEEmulatorPending.cpp).
+    STDMETHOD(FrameBuffer)(VARIANT varFrameID, BSTR* outstr) override;
+    STDMETHOD(GetIEBOPageBuffer)(IUnknown* pbrowserinterface, BSTR* outbuffer) override;
+    STDMETHOD(DoBasicAuthorizationPopup)(long popupwait, BSTR title, BSTR user, BSTR bstrPassword,
+                                         long* plStatus) override;
     STDMETHOD(CloseChildDialogByButton)(BSTR buttonTitle, long* plStatus) override;
     STDMETHOD(PDFSaveToFile)(BSTR filename, long dialogDelayMSecs, long overwrite, long* plStatus) override;
     STDMETHOD(CloseChildDialogByButtonAsync)(BSTR buttonTitle, long dialogDelayMSecs, long dialogRetries,
@@ -112,6 +117,10 @@ private:
     HRESULT Navigate(BSTR url, const CStringA& body, long timeout, BSTR* outbuffer);
     HRESULT NavigateAttached(const char* pszName, BSTR url, VARIANT* pBody, VARIANT* pHeaders);
     HRESULT AttachFound(IUnknown* pBrowser);
+    // The first element of the tag whose attribute matches is clicked; with a form name (not
+    // null) it must be an INPUT or SELECT of the form of that name.
+    HRESULT ClickByAttribute(const VARIANT* pFrameID, const wchar_t* formname, BSTR tagname, BSTR attributename,
+                             BSTR attributevalue, long* plStatus);
     void ConnectEventSink();
     void DisconnectEventSink();
     void LetBrowserGo(bool bQuit);

@@ -71,12 +71,24 @@ test("text outside the ANSI code page is refused", function () {
     fails(function () { o.CreateBrowserAtURL("http://localhost/\u4e2d"); }, E_INVALIDARG, "URL");
 });
 
-test("forms, clicks, dialogs, page buffers and captures are not available yet", function () {
+test("forms and clicks without a browser find no document", function () {
     var o = new ActiveXObject("KelIEBase.NetIEEmulator");
-    var calls = [
-        function () { o.FormFill(0, "a=1"); },
-        function () { o.ClickAnchorByHREF(0, "x", 0); },
-        function () { o.CloseWindowByTitle("x"); }
-    ];
-    for (var i = 0; i < calls.length; i++) fails(calls[i], E_NOTIMPL, "call " + i);
+    expect.eq(o.FormFill(0, "a=1"), -1, "FormFill");
+    expect.eq(o.FormFill("", ""), -1, "FormFill of the document");
+    expect.eq(o.ClickAnchorByHREF(0, "x", 0), -1, "ClickAnchorByHREF");
+    expect.eq(o.ClickElementByAttribute("", "A", "id", "x"), -1, "ClickElementByAttribute");
+    expect.eq(o.ClickFormElementByAttribute("", "f", "INPUT", "name", "x"), -1, "ClickFormElementByAttribute");
+});
+
+test("page buffers and captures without a browser", function () {
+    var o = new ActiveXObject("KelIEBase.NetIEEmulator");
+    var E_POINTER = "0x80004003", E_OUTOFMEMORY = "0x8007000e";
+    expect.ok(!o.FrameBuffer(0), "FrameBuffer gives no text");
+    expect.ok(!o.FrameBuffer("nosuchframe"), "FrameBuffer by name gives no text");
+    var notADocument = new ActiveXObject("Scripting.Dictionary");
+    fails(function () { o.GetDocPageBuffer(notADocument); }, E_POINTER, "GetDocPageBuffer");
+    fails(function () { o.GetDocPageBufferWithFrames(notADocument); }, E_OUTOFMEMORY, "GetDocPageBufferWithFrames");
+    fails(function () { o.GetIEBOPageBuffer(notADocument); }, E_INVALIDARG, "GetIEBOPageBuffer");
+    fails(function () { o.PDFSaveToFile("", 0, 0); }, E_INVALIDARG, "empty name");
+    fails(function () { o.PDFSaveToFile("C:\\\u4e2d.pdf", 0, 0); }, E_INVALIDARG, "name outside the code page");
 });

@@ -119,6 +119,24 @@ test("an asynchronous request presses the button of a dialog that comes later", 
     release(o = null);
 });
 
+test("a dialog that a click opens holds the click until the asynchronous request presses", function () {
+    control("reset", "");
+    control("answer", "path=/kelie/clickpage&header=Content-Type:%20text/html",
+        '<html><head><title>Click page</title></head><body><a id="go" href="/kelie/after" ' +
+        'data-stand-in-dialog="OK|Cancel:Leave this page?">go</a></body></html>');
+    control("answer", "path=/kelie/after&header=Content-Type:%20text/html",
+        "<html><head><title>After</title></head><body>after</body></html>");
+    var o = newBrowser();
+    o.HTTPGet(server + "/kelie/clickpage", 15000);
+    var mark = journalMark();
+    expect.eq(o.CloseChildDialogByButtonAsync("OK", 100, 100), -1);
+    expect.eq(o.ClickElementByAttribute("", "A", "id", "go"), 0, "clicked");
+    expect.eq(dialogLines(mark), "dialog show Message from webpage;dialog press OK", "pressed before the click returned");
+    o.WaitForBrowser(0, 15000);
+    expect.eq(o.ObtainBrowserObject().LocationName, "After", "the link was followed");
+    release(o = null);
+});
+
 test("without a browser the dialog methods find nothing", function () {
     var o = new ActiveXObject("KelIEBase.NetIEEmulator");
     expect.eq(o.CloseChildDialogByButton("OK"), -1);

@@ -2,6 +2,7 @@
 
 #include <wininet.h>
 
+#include "DomElement.h"
 #include "HtmlWindow.h"
 #include "StandInBrowser.h"
 
@@ -54,7 +55,7 @@ std::wstring UrlHost(const std::wstring& url) {
 
 HtmlDocument::HtmlDocument(StandInBrowser* browser, std::wstring url, std::string bytes)
     : m_browser(Ref<StandInBrowser>::Share(browser)), m_url(std::move(url)), m_bytes(std::move(bytes)),
-      m_page(HtmlPage::Parse(m_bytes)), m_domain(UrlHost(m_url)) {}
+      m_page(HtmlPage::Parse(m_bytes)), m_dom(m_page), m_domain(UrlHost(m_url)) {}
 
 HtmlDocument::~HtmlDocument() = default;
 
@@ -145,5 +146,35 @@ STDMETHODIMP HtmlDocument::Save(LPSTREAM pStm, BOOL /*fClearDirty*/) {
 STDMETHODIMP HtmlDocument::GetSizeMax(ULARGE_INTEGER* pCbSize) {
     if (!pCbSize) return E_POINTER;
     pCbSize->QuadPart = m_bytes.size();
+    return S_OK;
+}
+
+std::wstring HtmlDocument::AbsoluteUrl(const std::wstring& relative) const {
+    if (relative.empty()) return m_url;
+    std::wstring combined(4096, L'\0');
+    DWORD size = static_cast<DWORD>(combined.size());
+    if (!InternetCombineUrlW(m_url.c_str(), relative.c_str(), &combined[0], &size, ICU_ENCODE_SPACES_ONLY))
+        return relative;
+    combined.resize(size);
+    return combined;
+}
+
+STDMETHODIMP HtmlDocument::get_forms(IHTMLElementCollection** p) {
+    if (!p) return E_POINTER;
+    *p = new DomCollection(this, m_dom.Forms());
+    return S_OK;
+}
+
+STDMETHODIMP HtmlDocument::get_links(IHTMLElementCollection** p) {
+    if (!p) return E_POINTER;
+    *p = new DomCollection(this, m_dom.Links());
+    return S_OK;
+}
+
+STDMETHODIMP HtmlDocument::getElementsByTagName(BSTR v, IHTMLElementCollection** pelColl) {
+    if (!pelColl) return E_POINTER;
+    *pelColl = nullptr;
+    if (!v) return E_INVALIDARG;
+    *pelColl = new DomCollection(this, m_dom.ByTag(LowerCase(std::wstring(v, SysStringLen(v)))));
     return S_OK;
 }

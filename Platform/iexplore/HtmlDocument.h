@@ -14,6 +14,7 @@
 
 #include "ComObject.h"
 #include "BrowserStubs.h"
+#include "DomState.h"
 #include "HtmlPage.h"
 #include "StandInGuids.h"
 
@@ -42,8 +43,11 @@ public:
     STDMETHODIMP get_URL(BSTR* p) override;
     STDMETHODIMP get_domain(BSTR* p) override;
     STDMETHODIMP get_parentWindow(IHTMLWindow2** p) override;
+    STDMETHODIMP get_forms(IHTMLElementCollection** p) override;
+    STDMETHODIMP get_links(IHTMLElementCollection** p) override;
     // IHTMLDocument3
     STDMETHODIMP get_documentElement(IHTMLElement** p) override;
+    STDMETHODIMP getElementsByTagName(BSTR v, IHTMLElementCollection** pelColl) override;
     // IPersistStreamInit
     STDMETHODIMP GetClassID(CLSID* pClassID) override;
     STDMETHODIMP IsDirty() override { return S_FALSE; }
@@ -60,6 +64,12 @@ public:
     void SetReadyState(const wchar_t* state) { m_readyState = state; }
     void SetDomain(const std::wstring& domain) { m_domain = domain; }
 
+    // The page's controls as scripts and clicks change them, and what a click needs.
+    DomState& Dom() { return m_dom; }
+    StandInBrowser* Browser() const { return m_browser.get(); }  // null once the page is let go
+    std::wstring AbsoluteUrl(const std::wstring& relative) const;  // relative to the page's URL
+    UINT CodePage() const { return PageCodePage(m_bytes); }
+
     // The frames of the page (browsers of their own), made when the page arrives.
     std::vector<Ref<StandInBrowser>>& Frames() { return m_frames; }
     // The document is no longer shown: its frames stop and it lets its browser go.
@@ -72,6 +82,7 @@ private:
     std::wstring m_url;
     std::string m_bytes;
     HtmlPage m_page;
+    DomState m_dom;  // of m_page
     std::wstring m_readyState = L"loading";
     std::wstring m_domain;
     std::vector<Ref<StandInBrowser>> m_frames;

@@ -47,17 +47,32 @@ std::wstring HtmlElement::Attribute(const wchar_t* name, bool* present) const {
     return std::wstring();
 }
 
+namespace {
+
+bool HasUtf8Mark(const std::string& bytes) {
+    return bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == 0xEF &&
+           static_cast<unsigned char>(bytes[1]) == 0xBB && static_cast<unsigned char>(bytes[2]) == 0xBF;
+}
+
+}  // namespace
+
+UINT PageCodePage(const std::string& bytes) {
+    if (HasUtf8Mark(bytes)) return CP_UTF8;
+    const int size = static_cast<int>(bytes.size());
+    bool ascii = true;
+    for (char c : bytes) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    if (!ascii && MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), size, nullptr, 0) > 0)
+        return CP_UTF8;
+    return 1252;  // also for plain ASCII, as browsers read a page that names no character set
+}
+
 std::wstring DecodePageBytes(const std::string& bytes) {
     const char* data = bytes.data();
     int size = static_cast<int>(bytes.size());
-    UINT codePage = 1252;
-    if (size >= 3 && static_cast<unsigned char>(data[0]) == 0xEF && static_cast<unsigned char>(data[1]) == 0xBB &&
-        static_cast<unsigned char>(data[2]) == 0xBF) {
+    const UINT codePage = PageCodePage(bytes);
+    if (HasUtf8Mark(bytes)) {
         data += 3;
         size -= 3;
-        codePage = CP_UTF8;
-    } else if (size > 0 && MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, data, size, nullptr, 0) > 0) {
-        codePage = CP_UTF8;
     }
     if (size == 0) return std::wstring();
     int n = MultiByteToWideChar(codePage, 0, data, size, nullptr, 0);
@@ -116,6 +131,8 @@ HtmlPage HtmlPage::Parse(const std::string& bytes) {
     const std::wstring lower = LowerCase(s);
     const size_t n = s.size();
     bool haveTitle = false;
+    int openForm = -1;
+    int openSelect = -1;
     size_t i = 0;
     while (i < n) {
         if (s[i] != L'<') {
@@ -128,6 +145,9 @@ HtmlPage HtmlPage::Parse(const std::string& bytes) {
             continue;
         }
         if (i + 1 < n && (s[i + 1] == L'!' || s[i + 1] == L'?' || s[i + 1] == L'/')) {
+            // A form or list ends with its end tag (or the end of the page).
+            if (lower.compare(i, 6, L"</form") == 0) openForm = -1;
+            if (lower.compare(i, 8, L"</select") == 0) openSelect = -1;
             size_t end = s.find(L'>', i + 1);
             i = end == std::wstring::npos ? n : end + 1;
             continue;
@@ -166,6 +186,25 @@ HtmlPage HtmlPage::Parse(const std::string& bytes) {
         }
         i = j < n ? j + 1 : n;
         const std::wstring tag = element.tag;
+        const int index = static_cast<int>(page.elements.size());
+        if (tag == L"form") {
+            if (openForm < 0) openForm = index;  // a form inside a form is no form
+        } else {
+            element.form = openForm;
+        }
+        if (tag == L"select") openSelect = index;
+        if (tag == L"option") {
+            element.select = openSelect;
+            size_t end = s.find(L'<', i);
+            element.text = CollapseBlanks(DecodeEntities(s.substr(i, (end == std::wstring::npos ? n : end) - i)));
+        }
+        if (tag == L"textarea") {
+            size_t end = FindEndTag(lower, tag, i);
+            std::wstring content = s.substr(i, (end == std::wstring::npos ? n : end) - i);
+            if (content.compare(0, 2, L"\r\n") == 0) content.erase(0, 2);
+            else if (content.compare(0, 1, L"\n") == 0) content.erase(0, 1);
+            element.text = DecodeEntities(content);
+        }
         page.elements.push_back(std::move(element));
         // Raw text: nothing inside these is markup.
         if (tag == L"script" || tag == L"style" || tag == L"title" || tag == L"textarea") {

@@ -3,6 +3,8 @@
 // their attributes, the title and the decoded text of the page.
 #pragma once
 
+#include <windows.h>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,6 +12,9 @@
 struct HtmlElement {
     std::wstring tag;  // lower case
     std::vector<std::pair<std::wstring, std::wstring>> attributes;  // names lower case, values decoded
+    int form = -1;      // the element index of the form it stands in (-1: none)
+    int select = -1;    // an option: the element index of its list (-1: none)
+    std::wstring text;  // an option's text (blanks collapsed) or a text area's content
 
     // The value of an attribute (empty when missing; *present tells the two apart).
     std::wstring Attribute(const wchar_t* name, bool* present = nullptr) const;
@@ -22,6 +27,10 @@ struct HtmlPage {
 
     static HtmlPage Parse(const std::string& bytes);
 };
+
+// The code page DecodePageBytes reads the bytes in: CP_UTF8 behind a byte-order mark or for valid
+// UTF-8 beyond ASCII, else 1252.
+UINT PageCodePage(const std::string& bytes);
 
 // Bytes as UTF-8 (behind a byte-order mark or when they are valid UTF-8), else as code page 1252.
 std::wstring DecodePageBytes(const std::string& bytes);

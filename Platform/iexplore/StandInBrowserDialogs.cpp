@@ -7,6 +7,7 @@
 #include <wincrypt.h>
 #include <wininet.h>
 
+#include "DomState.h"
 #include "HtmlDocument.h"
 #include "Journal.h"
 #include "StandInDialogs.h"
@@ -83,4 +84,14 @@ bool StandInBrowser::ShowPageDialog() {
     std::wstring pressed;
     RunButtonDialog(Windows().frame, L"Message from webpage", DialogButtons::Parse(m_script.dialog), &pressed);
     return navigation == m_navigation && m_document;
+}
+
+void OpenClickDialog(HtmlDocument& document, size_t index) {
+    bool present = false;
+    const std::wstring spec = document.Dom().Element(index).Attribute(L"data-stand-in-dialog", &present);
+    StandInBrowser* browser = document.Browser();
+    if (!present || !browser) return;
+    Ref<StandInBrowser> hold = Ref<StandInBrowser>::Share(browser);
+    std::wstring pressed;
+    RunButtonDialog(browser->Windows().frame, L"Message from webpage", DialogButtons::Parse(spec), &pressed);
 }

@@ -17,6 +17,13 @@ struct DialogButtons {
     static DialogButtons Parse(const std::wstring& spec);
 };
 
+class HtmlDocument;
+
+// A click on an element with the attribute data-stand-in-dialog="OK|Cancel:text" first shows that
+// dialog over its browser's frame and returns once it has closed, as a page's alert holds the
+// click that opened it.
+void OpenClickDialog(HtmlDocument& document, size_t index);
+
 // Shows the dialog over the frame; the caption of the button pressed, or false when the dialog
 // was closed without one.
 bool RunButtonDialog(HWND frame, const std::wstring& title, const DialogButtons& buttons, std::wstring* pressed);

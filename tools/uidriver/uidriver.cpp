@@ -124,6 +124,7 @@ private:
     bool Visible(const std::vector<std::wstring>& a);
     bool Checked(const std::vector<std::wstring>& a);
     bool Focus(const std::vector<std::wstring>& a);
+    bool Foreground(const std::vector<std::wstring>& a);
     bool Gone(const std::vector<std::wstring>& a);
     bool Sleep(const std::vector<std::wstring>& a);
 
@@ -147,7 +148,7 @@ const Driver::Step Driver::kSteps[] = {
     {L"window", 2, &Driver::Window},   {L"settext", 2, &Driver::SetText}, {L"click", 1, &Driver::Click},
     {L"key", 1, &Driver::Key},         {L"text", 1, &Driver::Text},       {L"visible", 1, &Driver::Visible},
     {L"checked", 1, &Driver::Checked}, {L"focus", 0, &Driver::Focus},     {L"gone", 0, &Driver::Gone},
-    {L"sleep", 1, &Driver::Sleep},
+    {L"sleep", 1, &Driver::Sleep},     {L"foreground", 0, &Driver::Foreground},
 };
 
 bool Driver::Options(const std::vector<std::wstring>& args, size_t* next) {
@@ -383,6 +384,12 @@ bool Driver::Focus(const std::vector<std::wstring>&) {
         Print("focus " + std::to_string(GetDlgCtrlID(info.hwndFocus)));
     else
         Print("focus other");
+    return true;
+}
+
+bool Driver::Foreground(const std::vector<std::wstring>&) {
+    if (!m_window || !IsWindow(m_window)) return Fail("no current window");
+    Print(std::string("foreground ") + (GetForegroundWindow() == m_window ? "1" : "0"));
     return true;
 }
 
