@@ -9,6 +9,10 @@ namespace {
 const int kFirstButtonId = 1000;
 const int kUserId = 900;
 const int kPasswordId = 901;
+// A dialog nobody answers closes itself after this long, so that a test whose answer went astray
+// fails instead of waiting for ever in the call the dialog holds.
+const UINT kUnansweredMs = 30000;
+const UINT_PTR kUnansweredTimer = 1;
 const wchar_t kSinkClass[] = L"CtrlNotifySink";
 const wchar_t kDirectUIClass[] = L"DirectUIHWND";
 const wchar_t kCredentialClass[] = L"SysCredential";
@@ -109,7 +113,16 @@ INT_PTR CALLBACK DialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
         SetWindowLongPtrW(dialog, DWLP_USER, lParam);
         SetWindowTextW(dialog, state->title.c_str());
         BuildBody(dialog, state);
+        // As Internet Explorer's, the dialog stands right before its owner in z-order.
+        if (HWND owner = GetWindow(dialog, GW_OWNER))
+            SetWindowPos(owner, dialog, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        SetTimer(dialog, kUnansweredTimer, kUnansweredMs, nullptr);
         Journal("dialog", L"show " + state->title);
+        return TRUE;
+    case WM_TIMER:
+        if (wParam != kUnansweredTimer) return FALSE;
+        Journal("dialog", L"unanswered");
+        EndDialog(dialog, IDCANCEL);
         return TRUE;
     case WM_COMMAND: {
         const int id = LOWORD(wParam);
