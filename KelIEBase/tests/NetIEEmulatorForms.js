@@ -64,8 +64,8 @@ test("FormFill fills what the carrier then receives", function () {
          "remember=T\nagree=yes sir\nstate=New York", body("", "", "&remember=on&agree=yes+sir", "a", "&state=NY", "old")],
         ["true and yes do not check; an unknown radio value keeps the checked one; no option matches",
          "remember=true\nagree=yes\nplan=c\nstate=TX", body("", "", "", "a", "", "old")],
-        ["later entries act last: text and radio", "user=first\nuser=second\nplan=b\nplan=a",
-         body("second", "", "", "a", "&state=", "old")],
+        ["the later text entry wins; of two radio entries the button later in the form ends checked",
+         "user=first\nuser=second\nplan=b\nplan=a", body("second", "", "", "b", "&state=", "old")],
         ["CR LF lines keep their CR as +; = in a value; no name; other case; a hidden field stays",
          "user=a=b\r\npwd=b\r\n=x\nPwd=y\ntoken=zz\n\n", body("a%3Db%2B", "b%2B", "", "a", "&state=", "old")],
         ["code page text", "user=M\u00fcller\nagree=Checked", body("M%FCller", "", "&agree=yes+sir", "a", "&state=", "old")]

@@ -59,3 +59,37 @@ test("a method the stand-in does not have fails as not implemented", function ()
         ie.Quit();
     }
 });
+
+test("a script reads and changes a page's controls by name, and a form's submit sends them", function () {
+    answer("/js/form", "<html><head><title>Form</title></head><body><a href=\"next?x=1\">next</a>" +
+           "<form name=\"f\" action=\"/js/sent\"><input name=\"q\" value=\"a b\">" +
+           "<input type=\"checkbox\" name=\"c\" tabindex=\"12\"><select name=\"s\"><option>one</option>" +
+           "<option value=\"2\" selected>two</option></select><textarea name=\"t\">\nold &amp; new</textarea></form></body></html>");
+    var ie = new ActiveXObject("InternetExplorer.Application");
+    try {
+        ie.Navigate(server + "/js/form");
+        expect.ok(waitIdle(ie), "the page completes");
+        var doc = ie.Document;
+        expect.eq(doc.links.length, 1, "links");
+        expect.eq(doc.links.item(0).href, server + "/js/next?x=1", "href is absolute");
+        var form = doc.forms.item("f");
+        expect.eq(form.length, 4, "the form's controls");
+        expect.eq(form.item(0).value, "a b", "input value");
+        var box = form.item("c");
+        expect.eq(box.tagName, "INPUT");
+        expect.eq(box.getAttribute("tabindex", 2), 12, "an integer attribute");
+        expect.eq(box.getAttribute("title", 2), null, "a missing one");
+        box.click();
+        expect.eq(box.checked, true, "click checks the box");
+        var list = form.item(2);
+        expect.eq(list.selectedIndex, 1, "the option marked selected");
+        expect.eq(list.item(0).text, "one", "option text");
+        expect.eq(doc.getElementsByTagName("TEXTAREA").item(0).value, "old & new", "text area content");
+        form.item(0).value = "changed";
+        form.submit();
+        expect.ok(waitIdle(ie), "the answer completes");
+        expect.eq(ie.LocationURL, server + "/js/sent?q=changed&c=on&s=2&t=old+%26+new", "sent by GET");
+    } finally {
+        ie.Quit();
+    }
+});
