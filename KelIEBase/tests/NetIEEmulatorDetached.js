@@ -80,12 +80,15 @@ test("forms and clicks without a browser find no document", function () {
     expect.eq(o.ClickFormElementByAttribute("", "f", "INPUT", "name", "x"), -1, "ClickFormElementByAttribute");
 });
 
-test("dialogs, page buffers and captures are not available yet", function () {
+test("page buffers and captures without a browser", function () {
     var o = new ActiveXObject("KelIEBase.NetIEEmulator");
-    var calls = [
-        function () { o.FrameBuffer(0); },
-        function () { o.GetDocPageBuffer(o); },
-        function () { o.PDFSaveToFile("C:\\x.pdf", 0, 0); }
-    ];
-    for (var i = 0; i < calls.length; i++) fails(calls[i], E_NOTIMPL, "call " + i);
+    var E_POINTER = "0x80004003", E_OUTOFMEMORY = "0x8007000e";
+    expect.ok(!o.FrameBuffer(0), "FrameBuffer gives no text");
+    expect.ok(!o.FrameBuffer("nosuchframe"), "FrameBuffer by name gives no text");
+    var notADocument = new ActiveXObject("Scripting.Dictionary");
+    fails(function () { o.GetDocPageBuffer(notADocument); }, E_POINTER, "GetDocPageBuffer");
+    fails(function () { o.GetDocPageBufferWithFrames(notADocument); }, E_OUTOFMEMORY, "GetDocPageBufferWithFrames");
+    fails(function () { o.GetIEBOPageBuffer(notADocument); }, E_INVALIDARG, "GetIEBOPageBuffer");
+    fails(function () { o.PDFSaveToFile("", 0, 0); }, E_INVALIDARG, "empty name");
+    fails(function () { o.PDFSaveToFile("C:\\\u4e2d.pdf", 0, 0); }, E_INVALIDARG, "name outside the code page");
 });

@@ -3,6 +3,7 @@
 #include "DomState.h"
 #include "HtmlDocument.h"
 #include "StandInBrowser.h"
+#include "StandInDialogs.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ bool IsSubmitControl(const DomState& dom, size_t index) {
 }  // namespace
 
 HRESULT ClickElement(HtmlDocument& document, size_t index) {
+    OpenClickDialog(document, index);
     DomState& dom = document.Dom();
     const HtmlElement& element = dom.Element(index);
     if (element.tag == L"a" || element.tag == L"area") {

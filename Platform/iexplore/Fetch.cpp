@@ -80,6 +80,7 @@ FetchResult Fetch::Run(const FetchRequest& request) {
         HttpQueryInfoW(http, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr);
         result.status = status;
         result.standIn = QueryHeader(http, L"X-Stand-In");
+        result.authenticate = QueryHeader(http, L"WWW-Authenticate");
         std::vector<wchar_t> url(8192, L'\0');
         DWORD urlSize = static_cast<DWORD>(url.size() * sizeof(wchar_t));
         result.finalUrl = InternetQueryOptionW(http, INTERNET_OPTION_URL, url.data(), &urlSize) ? url.data() : request.url;

@@ -23,6 +23,7 @@ struct FetchResult {
     std::wstring finalUrl;
     std::string body;
     std::wstring standIn;  // the answer's X-Stand-In header
+    std::wstring authenticate;  // the answer's WWW-Authenticate header
 };
 
 // A request that another thread can cut short (Stop, a new navigation, Quit).

@@ -21,6 +21,12 @@ std::wstring JournalPathBesideProgram() {
     return path.substr(0, path.find_last_of(L'\\') + 1) + L"iestandin-journal.txt";
 }
 
+// The PDF printer's capture folder of the tests: a folder beside the program.
+std::wstring CaptureFolderBesideProgram() {
+    std::wstring path = OwnPath();
+    return path.substr(0, path.find_last_of(L'\\') + 1) + L"pdfcaptures";
+}
+
 bool WriteDword(HKEY root, const wchar_t* key, const wchar_t* name, DWORD value) {
     HKEY h = nullptr;
     if (RegCreateKeyExW(root, key, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &h, nullptr) != ERROR_SUCCESS) return false;
@@ -108,6 +114,13 @@ bool SetUpFixture() {
     ReadRegString(HKEY_CURRENT_USER, kSettingsKey, L"SavedAppPath", &saved);
     if (hadAppPath && !saved && _wcsicmp(appPath.c_str(), OwnPath().c_str()) != 0)
         ok = WriteRegString(HKEY_CURRENT_USER, kSettingsKey, L"SavedAppPath", appPath) && ok;
+    bool hadFolder = false, savedFolder = false;
+    std::wstring folder = ReadRegString(HKEY_LOCAL_MACHINE, kCaptureKey, kCaptureValue, &hadFolder);
+    ReadRegString(HKEY_CURRENT_USER, kSettingsKey, L"SavedPDFDirectory", &savedFolder);
+    if (hadFolder && !savedFolder && folder != CaptureFolderBesideProgram())
+        ok = WriteRegString(HKEY_CURRENT_USER, kSettingsKey, L"SavedPDFDirectory", folder) && ok;
+    CreateDirectoryW(CaptureFolderBesideProgram().c_str(), nullptr);
+    ok = WriteRegString(HKEY_LOCAL_MACHINE, kCaptureKey, kCaptureValue, CaptureFolderBesideProgram()) && ok;
     return WriteRegString(HKEY_LOCAL_MACHINE, kAppPathKey, nullptr, OwnPath()) && ok;
 }
 
@@ -118,6 +131,17 @@ bool CleanUpFixture() {
     bool saved = false;
     std::wstring appPath = ReadRegString(HKEY_CURRENT_USER, kSettingsKey, L"SavedAppPath", &saved);
     bool ok = saved ? WriteRegString(HKEY_LOCAL_MACHINE, kAppPathKey, nullptr, appPath) : true;
+    bool savedFolder = false;
+    std::wstring folder = ReadRegString(HKEY_CURRENT_USER, kSettingsKey, L"SavedPDFDirectory", &savedFolder);
+    if (savedFolder) {
+        ok = WriteRegString(HKEY_LOCAL_MACHINE, kCaptureKey, kCaptureValue, folder) && ok;
+    } else {
+        HKEY key = nullptr;
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kCaptureKey, 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
+            RegDeleteValueW(key, kCaptureValue);
+            RegCloseKey(key);
+        }
+    }
     RegDeleteTreeW(HKEY_CURRENT_USER, kSettingsKey);
     return ok;
 }

@@ -7,8 +7,10 @@ bool RegisterStandIn();
 bool UnregisterStandIn();
 
 // The test fixture (ctest "iestandin"): -FixtureSetup writes the settings from the service
-// stand-in's port (CORV_STUB_HTTP_PORT) and points App Paths\IEXPLORE.EXE here; -FixtureCleanup
-// ends the stand-ins that the journal names and puts both back.
+// stand-in's port (CORV_STUB_HTTP_PORT), points App Paths\IEXPLORE.EXE here and names the folder
+// "pdfcaptures" beside the program as the PDF printer's capture folder (HKLM "Software\DOV
+// Services\Corvanelink", value "Software\ZEP\PDFDirectory"); -FixtureCleanup ends the stand-ins
+// that the journal names and puts all three back.
 bool SetUpFixture();
 bool CleanUpFixture();
 

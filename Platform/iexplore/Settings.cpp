@@ -3,6 +3,8 @@
 #include <vector>
 
 const wchar_t kSettingsKey[] = L"Software\\CorvTest\\IEStandIn";
+const wchar_t kCaptureKey[] = L"Software\\DOV Services\\Corvanelink";
+const wchar_t kCaptureValue[] = L"Software\\ZEP\\PDFDirectory";
 
 std::wstring ReadRegString(HKEY root, const wchar_t* key, const wchar_t* name, bool* found) {
     if (found) *found = false;

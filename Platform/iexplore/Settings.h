@@ -10,6 +10,9 @@
 #include <string>
 
 extern const wchar_t kSettingsKey[];
+// The PDF printer's capture folder, where its installation records it (HKLM): key and value.
+extern const wchar_t kCaptureKey[];
+extern const wchar_t kCaptureValue[];
 
 struct Settings {
     DWORD proxyPort = 0;

@@ -83,6 +83,8 @@ PageScript PageScript::Parse(const std::wstring& header) {
         else if (name == L"complete" && LowerCase(value) == L"never") script.neverComplete = true;
         else if (name == L"busy" && LowerCase(value) == L"fail") script.busyFails = true;
         else if (name == L"domain") script.domain = value;
+        else if (name == L"dialog") script.dialog = value;
+        else if (name == L"logon") script.logon = value;
         start = end + 1;
     }
     return script;
@@ -156,6 +158,8 @@ void StandInBrowser::Arrive(const FetchRequest& request, FetchResult& result) {
         result.body = "<html><head><title>Navigation failed</title></head><body>The page cannot be displayed ("
                       + std::to_string(result.error) + ")</body></html>";
         url = request.url;
+    } else if (result.status == 401 && AskForLogon(request, result)) {
+        return;
     } else if (result.status >= 400) {
         FireNavigateError(url, static_cast<LONG>(result.status));
     }
@@ -169,6 +173,7 @@ void StandInBrowser::Arrive(const FetchRequest& request, FetchResult& result) {
     FireUrlEvent(DISPID_NAVIGATECOMPLETE2, url);
     if (!m_parent) ShowTitle();
     if (!m_document) return;  // a sink quit or navigated meanwhile
+    if (!m_script.dialog.empty() && !ShowPageDialog()) return;
     for (const HtmlElement& element : m_document->Page().elements) {
         if (element.tag != L"frame" && element.tag != L"iframe") continue;
         bool hasSource = false;

@@ -37,6 +37,8 @@ struct PageScript {
     bool neverComplete = false;
     bool busyFails = false;
     std::wstring domain;
+    std::wstring dialog;  // "dialog=OK|Cancel:text": a dialog holds the page at interactive
+    std::wstring logon;   // "logon=LAYOUT": the layout of the logon box a 401 Basic answer shows
 
     static PageScript Parse(const std::wstring& header);
 };
@@ -73,6 +75,7 @@ public:
     STDMETHODIMP put_RegisterAsBrowser(VARIANT_BOOL value) override;
     STDMETHODIMP get_Name(BSTR* p) override;
     STDMETHODIMP get_FullName(BSTR* p) override;
+    STDMETHODIMP ExecWB(OLECMDID cmdID, OLECMDEXECOPT cmdexecopt, VARIANT* pvaIn, VARIANT* pvaOut) override;
     // IServiceProvider
     STDMETHODIMP QueryService(REFGUID guidService, REFIID riid, void** ppv) override;
     // IConnectionPointContainer: one point, DWebBrowserEvents2
@@ -109,6 +112,11 @@ private:
     ~StandInBrowser() override;
 
     void Arrive(const FetchRequest& request, FetchResult& result);
+    // StandInLogon.cpp: a 401 asking for Basic authentication shows the logon box; true when the
+    // request went out again with the typed logon (or the browser moved on meanwhile).
+    bool AskForLogon(const FetchRequest& request, const FetchResult& result);
+    // Shows the page's on-load dialog; false when the browser moved on meanwhile.
+    bool ShowPageDialog();
     void LoadNextFrame();
     void FrameDone();
     void Complete();

@@ -71,7 +71,8 @@ LOGIN_REFUSED = "LOGIN FAILED"
 ANSWER_KEYS = {"status", "reason", "headers", "body", "body_b64", "body_file", "encoding",
                "delay_ms", "body_delay_ms", "chunk_size", "chunk_delay_ms", "chunked", "drop",
                "close", "content_length", "handler"}
-HANDLERS = ("login", "carriers", "upload", "playback")
+HANDLERS = ("login", "carriers", "upload", "playback", "basic")
+BASIC_REFUSED = "<html><head><title>401 Unauthorized</title></head><body>Logon required</body></html>"
 
 
 class ControlError(Exception):
@@ -302,6 +303,20 @@ class StubState:
                 return account["carriers"] if carriers else "ZEPLOGINSUCCEEDED:" + account["role"]
             return account["refusal"] if account else LOGIN_REFUSED
 
+    def basic_login(self, authorization):
+        """Whether an Authorization header carries "Basic" and an account's name and password."""
+        scheme, _, token = (authorization or "").strip().partition(" ")
+        if scheme.lower() != "basic":
+            return False
+        try:
+            text = base64.b64decode(token.strip(), validate=True).decode("cp1252")
+        except (ValueError, UnicodeDecodeError):
+            return False
+        user, sep, pwd = text.partition(":")
+        with self.lock:
+            account = self.accounts.get(user)
+            return bool(sep) and account is not None and account["pwd"] == pwd
+
     def matching(self, path=None, method=None):
         with self.lock:
             return [r for r in self.records
@@ -424,6 +439,18 @@ class StubHandler(BaseHTTPRequestHandler):
             a = self.run_handler(a, query)
         self.answer(entry, a)
 
+    def basic_answer(self, a):
+        """The answer itself once an account's credentials arrive; until then 401 asking for them
+        (with the answer's other headers, so that X-Stand-In reaches the browser stand-in)."""
+        if self.server.state.basic_login(self.headers.get("Authorization")):
+            return a
+        a = dict(a)
+        a["status"], a["reason"] = 401, None
+        a["body"] = BASIC_REFUSED.encode("ascii")
+        a["headers"] = [(k, v) for k, v in a["headers"] if k.lower() != "content-type"] + [
+            ("WWW-Authenticate", 'Basic realm="Corvanelink carrier"'), ("Content-Type", "text/html")]
+        return a
+
     def run_handler(self, a, query):
         a = dict(a)
         if a["handler"] == "upload":
@@ -433,6 +460,8 @@ class StubHandler(BaseHTTPRequestHandler):
             a["body"] = (PLAYBACK_SCRIPT % report).encode("utf-8")
             if not any(k.lower() == "content-type" for k, _ in a["headers"]):
                 a["headers"] = a["headers"] + [("Content-Type", "text/plain")]
+        elif a["handler"] == "basic":
+            return self.basic_answer(a)
         else:
             text = self.server.state.login_answer(query, a["handler"] == "carriers")
             a["body"] = text.encode("cp1252", "replace")

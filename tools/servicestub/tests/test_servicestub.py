@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Tests of the service stand-in and its controls. Each class starts its own stand-in on free
 ports in a scratch folder, so these run beside every other test."""
+import base64
 import http.client
 import json
 import os
@@ -156,6 +157,32 @@ class EndpointTests(StubCase):
                 r = self.fetch("/played", scheme, "POST", body="%2Fsu%3Aamy\n%2Fserver%3Ax".encode())
                 self.assertEqual(201, r.status)
                 self.assertEqual(b"%2Fsu%3Aamy\n%2Fserver%3Ax", self.stub.upload("/played"))
+
+    def test_basic_handler_asks_until_an_account_logs_on(self):
+        self.stub.add_account("amy", "s3:cr\xe9t")
+        self.stub.set_answer("/carrier/home", handler="basic", body="<html>welcome</html>",
+                             headers={"X-Stand-In": "logon=xp"})
+        def basic(text):
+            return {"Authorization": "Basic " + base64.b64encode(text.encode("cp1252")).decode()}
+        cases = [
+            (None, 401),
+            (basic("amy:wrong"), 401),
+            (basic("bob:s3:cr\xe9t"), 401),
+            ({"Authorization": "Basic !!notbase64"}, 401),
+            ({"Authorization": "Digest " + basic("amy:s3:cr\xe9t")["Authorization"][6:]}, 401),
+            (basic("amy:s3:cr\xe9t"), 200),
+        ]
+        for headers, status in cases:
+            r = self.fetch("/carrier/home", headers=headers)
+            self.assertEqual(status, r.status, headers)
+            self.assertEqual("logon=xp", r.headers["X-Stand-In"], headers)
+            if status == 401:
+                self.assertEqual('Basic realm="Corvanelink carrier"', r.headers["WWW-Authenticate"])
+                self.assertIn(b"Logon required", r.body)
+            else:
+                self.assertEqual(b"<html>welcome</html>", r.body)
+        recorded = dict(self.stub.requests("/carrier/home")[-1]["headers"])
+        self.assertEqual(basic("amy:s3:cr\xe9t")["Authorization"], recorded["Authorization"])
 
     def test_chosen_answer_replaces_the_built_in_one(self):
         path = "/Corvanelink/Client/ClientConfig.xml"
