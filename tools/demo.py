@@ -9,6 +9,7 @@ build of the same sources (build64/), and says which.
 import os
 import subprocess
 import sys
+import tempfile
 
 TOOLS = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, TOOLS)
@@ -24,6 +25,21 @@ STATE = os.path.join(BUILD, "servicestub", "stub.json")
 def step(title):
     print("\n== " + title, flush=True)
 
+
+
+def run_demo_script(path):
+    """Runs a demo script under cscript with tools/stubclient.js in front of it."""
+    text = ""
+    for part in (os.path.join(TOOLS, "stubclient.js"), path):
+        with open(part, encoding="utf-8") as f:
+            text += f.read() + "\n"
+    fd, combined = tempfile.mkstemp(suffix=".js", prefix="demo-", dir=BUILD)
+    with os.fdopen(fd, "w", encoding="utf-8", newline="\r\n") as f:
+        f.write(text)
+    try:
+        return subprocess.call(WINE + ["run", "cscript", "//nologo", wine.windows_path(combined)])
+    finally:
+        os.unlink(combined)
 
 def main():
     label = wine.ARCHES[wine.build_arch(BUILD) or "i686"]["label"]
@@ -52,8 +68,7 @@ def main():
         demo_dir = os.path.join(TOOLS, "demo")
         for script in sorted(f for f in os.listdir(demo_dir) if f.endswith(".js")):
             step("cscript " + script)
-            rc |= subprocess.call(WINE + ["run", "cscript", "//nologo",
-                                          "Z:" + os.path.join(demo_dir, script).replace("/", "\\")])
+            rc |= run_demo_script(os.path.join(demo_dir, script))
     finally:
         step("stopping the service stand-in")
         subprocess.call(STUB + ["stop", "--state", STATE])

@@ -3,7 +3,7 @@
 
   wine.py prefix                      create the build's test prefix if it is missing (idempotent)
   wine.py gtest PROGRAM [ARGS...]     run a GoogleTest program; passes only on its own success line
-  wine.py jscript SCRIPT [ARGS...]    run a JScript test under cscript with tools/jstest.js around it
+  wine.py jscript SCRIPT [ARGS...]    run a JScript test under cscript with tools/jstest.js and tools/stubclient.js around it
   wine.py run PROGRAM [ARGS...]       run any program; exit code passed through
   wine.py reg ARGS...                 wine reg ARGS (for tests that look at the registry)
   wine.py can-run ARCH                exit 0 when this machine runs ARCH (i686 or x86_64) programs
@@ -201,13 +201,15 @@ def gtest(argv):
 
 def jscript(argv):
     script, args = argv[0], argv[1:]
-    with open(os.path.join(TOOLS, "jstest.js"), encoding="utf-8") as f:
-        harness = f.read()
+    harness = ""
+    for part in ("jstest.js", "stubclient.js"):
+        with open(os.path.join(TOOLS, part), encoding="utf-8") as f:
+            harness += f.read() + "\n"
     with open(script, encoding="utf-8") as f:
         body = f.read()
     fd, combined = tempfile.mkstemp(suffix=".js", prefix="jst-", dir=BUILD)
     with os.fdopen(fd, "w", encoding="utf-8", newline="\r\n") as f:
-        f.write(harness + "\n" + body + "\nJSTest.finish();\n")
+        f.write(harness + body + "\nJSTest.finish();\n")
     try:
         r = wine(["cscript", "//nologo", windows_path(combined)] + args, timeout=1200)
     finally:

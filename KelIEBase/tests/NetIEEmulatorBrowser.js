@@ -10,19 +10,6 @@ var E_UNEXPECTED = "0x8000ffff", E_INVALIDARG = "0x80070057";
 function hex(n) { return "0x" + (n >>> 0).toString(16); }
 function fails(fn, expected, what) { expect.eq(hex(expect.throws(fn, what).number), expected, what); }
 
-function http(method, url, body) {
-    var x = new ActiveXObject("MSXML2.XMLHTTP");
-    x.open(method, url, false);
-    x.send(body === undefined ? null : body);
-    return x.responseText;
-}
-function control(verb, query, body) {
-    return http(body === undefined ? "GET" : "POST", server + "/__control/" + verb + "?" + query, body);
-}
-function serve(path, html, status) {
-    control("answer", "path=" + path + "&header=Content-Type:%20text/html" + (status ? "&status=" + status : ""), html);
-}
-function last(path, part) { return control("last", "path=" + path + "&part=" + encodeURIComponent(part)); }
 
 // A browser of its own that quits when the object goes.
 function newBrowser() {

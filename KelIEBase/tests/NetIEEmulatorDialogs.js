@@ -9,24 +9,10 @@ var E_INVALIDARG = "0x80070057";
 function hex(n) { return "0x" + (n >>> 0).toString(16); }
 function fails(fn, expected, what) { expect.eq(hex(expect.throws(fn, what).number), expected, what); }
 
-function http(method, url, body) {
-    var x = new ActiveXObject("MSXML2.XMLHTTP");
-    x.open(method, url, false);
-    x.send(body === undefined ? null : body);
-    return x.responseText;
-}
-function control(verb, query, body) {
-    return http(body === undefined ? "GET" : "POST", server + "/__control/" + verb + "?" + query, body);
-}
 // A page whose answer asks the stand-in for a dialog on load ("OK|Cancel:text").
 function serveDialogPage(path, dialog) {
     control("answer", "path=" + path + "&header=Content-Type:%20text/html&header=X-Stand-In:%20dialog=" +
         encodeURIComponent(dialog), "<html><head><title>Dialog page</title></head><body>asks</body></html>");
-}
-// WScript.Sleep throws under Wine: a slow answer of the service stand-in waits instead.
-function sleep(ms) {
-    control("answer", "path=/kelie/sleep&delay_ms=" + ms, "");
-    http("GET", server + "/kelie/sleep");
 }
 // Journal lines of the stand-ins written since the mark, without their process id.
 function journalMark() { return expect.readText(journalPath).length; }

@@ -15,16 +15,6 @@ function restore(name, value, type) {
     shell.Run("reg delete \"" + name.substring(0, cut) + "\" /v \"" + name.substring(cut + 1) + "\" /f", 0, true);
 }
 
-function http(method, url, body) {
-    var x = new ActiveXObject("MSXML2.XMLHTTP");
-    x.open(method, url, false);
-    x.send(body === undefined ? null : body);
-    return x.responseText;
-}
-function serve(path, html, status) {
-    http("POST", server + "/__control/answer?path=" + path + "&header=Content-Type:%20text/html" +
-         (status ? "&status=" + status : ""), html);
-}
 
 
 // The child: drives a browser with logging on, then switches logging off while still attached.

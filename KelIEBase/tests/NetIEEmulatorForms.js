@@ -9,17 +9,6 @@ var E_INVALIDARG = "0x80070057";
 function hex(n) { return "0x" + (n >>> 0).toString(16); }
 function fails(fn, expected, what) { expect.eq(hex(expect.throws(fn, what).number), expected, what); }
 
-function http(method, url, body) {
-    var x = new ActiveXObject("MSXML2.XMLHTTP");
-    x.open(method, url, false);
-    x.send(body === undefined ? null : body);
-    return x.responseText;
-}
-function control(verb, query, body) {
-    return http(body === undefined ? "GET" : "POST", server + "/__control/" + verb + "?" + query, body);
-}
-function serve(path, html) { control("answer", "path=" + path + "&header=Content-Type:%20text/html", html); }
-function last(path, part) { return control("last", "path=" + path + "&part=" + encodeURIComponent(part)); }
 // Waits until the path has been asked for n times since the last "clear"; the number seen.
 function waitFor(path, n) { return Number(control("wait", "path=" + path + "&count=" + n + "&timeout_ms=15000")); }
 

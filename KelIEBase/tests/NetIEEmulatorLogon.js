@@ -5,24 +5,9 @@ var shell = new ActiveXObject("WScript.Shell");
 var server = shell.Environment("PROCESS")("CORV_STUB_HTTP_URL");
 var journalPath = shell.RegRead("HKCU\\Software\\CorvTest\\IEStandIn\\JournalPath");
 
-function http(method, url, body, type) {
-    var x = new ActiveXObject("MSXML2.XMLHTTP");
-    x.open(method, url, false);
-    if (type) x.setRequestHeader("Content-Type", type);
-    x.send(body === undefined ? null : body);
-    return x.responseText;
-}
-function control(verb, query, body) {
-    return http(body === undefined ? "GET" : "POST", server + "/__control/" + verb + "?" + query, body);
-}
 function account(user, password) {
     http("POST", server + "/__control/account", '{"username": "' + user + '", "pwd": "' + password + '"}',
         "application/json");
-}
-function last(path, part) { return control("last", "path=" + path + "&part=" + encodeURIComponent(part)); }
-function sleep(ms) {
-    control("answer", "path=/kelie/sleep&delay_ms=" + ms, "");
-    http("GET", server + "/kelie/sleep");
 }
 function journalMark() { return expect.readText(journalPath).length; }
 function journalHas(mark, text) { return expect.readText(journalPath).substring(mark).indexOf(text) >= 0; }

@@ -6,20 +6,6 @@ var server = shell.Environment("PROCESS")("CORV_STUB_HTTP_URL");
 var port = shell.Environment("PROCESS")("CORV_STUB_HTTP_PORT");
 var fso = new ActiveXObject("Scripting.FileSystemObject");
 
-function http(method, url, body) {
-    var x = new ActiveXObject("MSXML2.XMLHTTP");
-    x.open(method, url, false);
-    x.send(body === undefined ? null : body);
-    return x.responseText;
-}
-function control(verb, query, body) {
-    return http(body === undefined ? "GET" : "POST", server + "/__control/" + verb + "?" + query, body);
-}
-function serve(path, html) { control("answer", "path=" + path + "&header=Content-Type:%20text/html", html); }
-function sleep(ms) {
-    control("answer", "path=/kelie/sleep&delay_ms=" + ms, "");
-    http("GET", server + "/kelie/sleep");
-}
 
 // A page source is a byte string: two bytes to a JScript character. The bytes as characters.
 function bytes(source) {

@@ -12,16 +12,6 @@ function hex(n) { return "0x" + (n >>> 0).toString(16); }
 function fails(fn, expected, what) { expect.eq(hex(expect.throws(fn, what).number), expected, what); }
 function env(name) { return shell.ExpandEnvironmentStrings("%" + name + "%").replace(/\u0000/g, ""); }
 
-function http(method, url, body) {
-    var x = new ActiveXObject("MSXML2.XMLHTTP");
-    x.open(method, url, false);
-    x.send(body === undefined ? null : body);
-    return x.responseText;
-}
-function serve(path, title) {
-    http("POST", server + "/__control/answer?path=" + path + "&header=Content-Type:%20text/html",
-         "<html><head><title>" + title + "</title></head><body>" + title + "</body></html>");
-}
 
 function pause(ms) {
     var end = new Date().getTime() + ms;
@@ -51,7 +41,7 @@ function drive(steps) {
 // A visible browser showing a page of that title.
 function browserWithTitle(title) {
     var path = "/kelie/windows/" + Math.floor(Math.random() * 1e9);
-    serve(path, title);
+    serve(path, "<html><head><title>" + title + "</title></head><body>" + title + "</body></html>");
     var o = new ActiveXObject("KelIEBase.NetIEEmulator");
     o.CloseIEOnLaunch(true);
     o.CreateBrowser(false);

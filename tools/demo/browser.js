@@ -5,15 +5,6 @@
 var shell = new ActiveXObject("WScript.Shell");
 var server = shell.Environment("PROCESS")("CORV_STUB_HTTP_URL");
 
-function http(method, url, body) {
-    var x = new ActiveXObject("MSXML2.XMLHTTP");
-    x.open(method, url, false);
-    x.send(body === undefined ? null : body);
-    return x.responseText;
-}
-function control(verb, query, body) {
-    return http(body === undefined ? "GET" : "POST", server + "/__control/" + verb + "?" + query, body);
-}
 
 var PAGE = "/carrier/login.aspx";
 control("answer", "path=" + PAGE + "&header=Content-Type:%20text/html",

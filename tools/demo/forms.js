@@ -4,16 +4,6 @@
 var shell = new ActiveXObject("WScript.Shell");
 var server = shell.Environment("PROCESS")("CORV_STUB_HTTP_URL");
 
-function http(method, url, body) {
-    var x = new ActiveXObject("MSXML2.XMLHTTP");
-    x.open(method, url, false);
-    x.send(body === undefined ? null : body);
-    return x.responseText;
-}
-function control(verb, query, body) {
-    return http(body === undefined ? "GET" : "POST", server + "/__control/" + verb + "?" + query, body);
-}
-function serve(path, html) { control("answer", "path=" + path + "&header=Content-Type:%20text/html", html); }
 
 // 12 text and password fields, 2 lists, 3 check boxes, 3 radio buttons.
 var TEXTS = ["agency", "user", "pwd", "pin", "first", "last", "street", "city", "zip", "phone", "email", "repeat"];

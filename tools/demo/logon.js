@@ -6,20 +6,6 @@ var shell = new ActiveXObject("WScript.Shell");
 var fso = new ActiveXObject("Scripting.FileSystemObject");
 var server = shell.Environment("PROCESS")("CORV_STUB_HTTP_URL");
 
-function http(method, url, body, type) {
-    var x = new ActiveXObject("MSXML2.XMLHTTP");
-    x.open(method, url, false);
-    if (type) x.setRequestHeader("Content-Type", type);
-    x.send(body === undefined ? null : body);
-    return x.responseText;
-}
-function control(verb, query, body) {
-    return http(body === undefined ? "GET" : "POST", server + "/__control/" + verb + "?" + query, body);
-}
-function sleep(ms) {
-    control("answer", "path=/demo/sleep&delay_ms=" + ms, "");
-    http("GET", server + "/demo/sleep");
-}
 
 var PAGE = "/carrier/policies.aspx";
 http("POST", server + "/__control/account", '{"username": "agent", "pwd": "s3cret!"}', "application/json");
