@@ -68,8 +68,14 @@ test("with logging on, navigation progress is logged without queries", function 
 
     // The stand-in's journal: the sink was advised and, with logging off by then, unadvised.
     var build = "Z:" + shell.Environment("PROCESS")("CORV_BUILD_DIR").replace(/\//g, "\\");
-    var journal = fso.OpenTextFile(build + "\\Platform\\iexplore\\iestandin-journal.txt", 1).ReadAll();
-    var advised = journal.match(/ advise \d+/g), unadvised = journal.match(/ unadvise \d+/g);
+    // The unadvise of an ended process may reach the browser a moment later.
+    var journal, advised, unadvised;
+    for (var tries = 0; tries < 50; tries++) {
+        journal = fso.OpenTextFile(build + "\\Platform\\iexplore\\iestandin-journal.txt", 1).ReadAll();
+        advised = journal.match(/ advise \d+/g); unadvised = journal.match(/ unadvise \d+/g);
+        if (advised !== null && unadvised !== null && unadvised.length === advised.length) break;
+        sleep(100);
+    }
     expect.ok(advised !== null, "advised");
     expect.eq(unadvised ? unadvised.length : 0, advised.length, "every connection undone");
     expect.eq(text.indexOf("secret="), -1, "a query in the log");

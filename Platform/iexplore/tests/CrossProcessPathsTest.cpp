@@ -237,6 +237,9 @@ TEST_F(StandInPaths, EventsCarryByReferenceArgumentsAndPostReachesTheServer) {
     EXPECT_EQ((std::vector<VARTYPE>{VT_BYREF | VT_BOOL, byRef, byRef, byRef, byRef, byRef, VT_DISPATCH}),
               before[0].types);
     EXPECT_EQ(url, before[0].url);
+    // The events are calls from the browser's process: they may still be on their way when the
+    // browser already reports itself idle.
+    ASSERT_TRUE(PumpUntil([&] { return !recorder->Of(DISPID_DOCUMENTCOMPLETE).empty(); }));
     for (DISPID id : {DISPID_NAVIGATECOMPLETE2, DISPID_DOCUMENTCOMPLETE}) {
         auto events = recorder->Of(id);
         ASSERT_EQ(1u, events.size()) << id;
