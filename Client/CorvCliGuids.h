@@ -57,6 +57,19 @@
 #define CORVCLI_CLSID_SSOScript 238C7A75-2932-4B05-8AEB-245CA7BA41A2
 #define CORVCLI_IID_ISSOScript 49051248-3474-44A6-8C81-05F8D2DEE374
 
+/* CorvUser, the agent server that runs these classes for callers inside Protected-Mode Internet
+   Explorer: its type library CorvUserLib (the file CorvUser.tlb beside the program), its
+   application id, and the three agents with their dual interfaces. CorvCli creates the agents by
+   these ids; only CorvUser's type library declares the interfaces. */
+#define CORVUSER_LIBID 581CD263-311B-46F5-95D6-57E229E3DF53
+#define CORVUSER_APPID 89BE1FBA-0B02-4563-85BC-16F073F82DB7
+#define CORVUSER_CLSID_SSOAgent 621817EC-9981-4B6D-85AC-111EF5043342
+#define CORVUSER_IID_ISSOAgent 2D971FA2-9C7C-44C4-8319-0889F1C33527
+#define CORVUSER_CLSID_RequestAgent 399BA673-1126-4C39-9EE8-003FD69F07D7
+#define CORVUSER_IID_IRequestAgent 64A43363-43F6-4EEE-9E2D-60B016A065F0
+#define CORVUSER_CLSID_ExportDirectoryAgent 56530C63-06F6-4650-89B5-8F237E499CFB
+#define CORVUSER_IID_IExportDirectoryAgent 50968DF9-37F6-427A-8752-8A3E6568098B
+
 #ifndef __WIDL__
 #define CORVCLI_GUID_TEXT_(g) L"{" #g L"}"
 #define CORVCLI_GUID_TEXT(g) CORVCLI_GUID_TEXT_(g)

@@ -1,6 +1,6 @@
 # IDL compilation with widl (the MinGW-w64 build of Wine's IDL compiler).
 #
-#   corv_add_idl(TARGET IDL [PROXY])
+#   corv_add_idl(TARGET IDL [PROXY] [HEADER_ONLY] [IMPORTS IDL...])
 #       Compiles IDL into ${CMAKE_CURRENT_BINARY_DIR}/idl/: NAME.h (the C/C++ header), NAME.tlb
 #       (the type library), NAME_i.c (the GUIDs) and, with PROXY, NAME_p.c and NAME_dlldata.c
 #       (stubless -Oicf proxies/stubs and their DLL tables, which export GetProxyDllInfo and the
@@ -13,6 +13,10 @@
 #       path: give it as OBJECT_DEPENDS to that resource script so a changed IDL rebuilds it.
 #       widl 7.0 writes a wrong library id into the type library when a dispinterface is
 #       declared inside the library block: declare dispinterfaces before it.
+#       IMPORTS names the IDL files that IDL imports or includes from other folders (their folders
+#       go on widl's include path, and a change to them rebuilds). HEADER_ONLY compiles an IDL
+#       fragment without a library block (shared types that other IDL files import) into NAME.h
+#       alone; NAME.h is then what the importers' generated headers include.
 #
 # The standard IDL files come from Wine's development package (MinGW ships none), and the
 # library path lets `importlib("stdole2.tlb")` resolve. The toolchain file names the arch
@@ -23,19 +27,34 @@ set(CORV_WIDL_FLAGS
   ${CORV_WIDL_ARCH})
 
 function(corv_add_idl target idl)
-  cmake_parse_arguments(A "PROXY" "" "" ${ARGN})
+  cmake_parse_arguments(A "PROXY;HEADER_ONLY" "" "IMPORTS" ${ARGN})
   get_filename_component(idl_path ${idl} ABSOLUTE)
   get_filename_component(idl_dir ${idl_path} DIRECTORY)
   get_filename_component(name ${idl} NAME_WE)
   set(out ${CMAKE_CURRENT_BINARY_DIR}/idl)
-  set(widl ${CORV_PYTHON} ${CMAKE_SOURCE_DIR}/cmake/widl.py ${CORV_WIDL} ${CORV_WIDL_FLAGS} -I${idl_dir})
+  set(import_paths)
+  set(import_dirs)
+  foreach(import ${A_IMPORTS})
+    get_filename_component(import_path ${import} ABSOLUTE)
+    get_filename_component(import_dir ${import_path} DIRECTORY)
+    list(APPEND import_paths ${import_path})
+    list(APPEND import_dirs -I${import_dir})
+  endforeach()
+  list(REMOVE_DUPLICATES import_dirs)
+  set(widl ${CORV_PYTHON} ${CMAKE_SOURCE_DIR}/cmake/widl.py ${CORV_WIDL} ${CORV_WIDL_FLAGS} -I${idl_dir} ${import_dirs})
 
-  set(outputs ${out}/${name}.h ${out}/${name}.tlb ${out}/${name}_i.c)
-  set(commands
-    COMMAND ${widl} -h -o ${out}/${name}.h ${idl_path}
-    COMMAND ${widl} -t -o ${out}/${name}.tlb ${idl_path}
-    COMMAND ${widl} -u -o ${out}/${name}_i.c ${idl_path})
-  set(sources ${out}/${name}.h ${out}/${name}_i.c)
+  if(A_HEADER_ONLY)
+    set(outputs ${out}/${name}.h)
+    set(commands COMMAND ${widl} -h -o ${out}/${name}.h ${idl_path})
+    set(sources ${out}/${name}.h)
+  else()
+    set(outputs ${out}/${name}.h ${out}/${name}.tlb ${out}/${name}_i.c)
+    set(commands
+      COMMAND ${widl} -h -o ${out}/${name}.h ${idl_path}
+      COMMAND ${widl} -t -o ${out}/${name}.tlb ${idl_path}
+      COMMAND ${widl} -u -o ${out}/${name}_i.c ${idl_path})
+    set(sources ${out}/${name}.h ${out}/${name}_i.c)
+  endif()
   if(A_PROXY)
     list(APPEND outputs ${out}/${name}_p.c ${out}/${name}_dlldata.c)
     list(APPEND commands
@@ -53,7 +72,7 @@ function(corv_add_idl target idl)
   add_custom_command(OUTPUT ${outputs}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${out}
     ${commands}
-    DEPENDS ${idl_path} ${CMAKE_SOURCE_DIR}/cmake/widl.py
+    DEPENDS ${idl_path} ${import_paths} ${CMAKE_SOURCE_DIR}/cmake/widl.py
     COMMENT "widl ${name}.idl"
     VERBATIM)
   # Generated code is not ours to keep warning-free.
@@ -65,7 +84,9 @@ function(corv_add_idl target idl)
   endforeach()
   target_sources(${target} PRIVATE ${sources})
   target_include_directories(${target} PUBLIC ${out})
-  set(${name}_TLB ${out}/${name}.tlb PARENT_SCOPE)
+  if(NOT A_HEADER_ONLY)
+    set(${name}_TLB ${out}/${name}.tlb PARENT_SCOPE)
+  endif()
 endfunction()
 
 # The merged proxy/stub of NAME.idl, which corv_add_idl(TARGET NAME.idl PROXY) compiled in the same
