@@ -105,15 +105,22 @@ endfunction()
 #   corv_com_stubs(TARGET HEADER INTERFACE [HEADER INTERFACE ...])
 #       Generates ComStubs.h for TARGET with tools/comstubs: for each INTERFACE of MinGW's HEADER
 #       (a file name such as exdisp.h) a class INTERFACENotImplemented answering E_NOTIMPL, and
-#       puts its folder on TARGET's include path.
+#       puts its folder on TARGET's include path. A HEADER given by its full path (a header that
+#       widl generated, say) is read from there and rebuilds the stubs when it changes.
 function(corv_com_stubs target)
   find_path(CORV_MINGW_INCLUDE exdisp.h PATHS /usr/share/mingw-w64/include /usr/${CORV_MINGW_TRIPLET}/include
     NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
   set(args)
+  set(headers)
   set(is_header TRUE)
   foreach(item ${ARGN})
     if(is_header)
-      list(APPEND args ${CORV_MINGW_INCLUDE}/${item})
+      if(IS_ABSOLUTE ${item})
+        list(APPEND args ${item})
+        list(APPEND headers ${item})
+      else()
+        list(APPEND args ${CORV_MINGW_INCLUDE}/${item})
+      endif()
       set(is_header FALSE)
     else()
       list(APPEND args ${item})
@@ -123,7 +130,7 @@ function(corv_com_stubs target)
   set(dir ${CMAKE_CURRENT_BINARY_DIR}/${target}_stubs)
   add_custom_command(OUTPUT ${dir}/ComStubs.h
     COMMAND ${CORV_PYTHON} ${CMAKE_SOURCE_DIR}/tools/comstubs/comstubs.py ${dir}/ComStubs.h ${args}
-    DEPENDS ${CMAKE_SOURCE_DIR}/tools/comstubs/comstubs.py
+    DEPENDS ${CMAKE_SOURCE_DIR}/tools/comstubs/comstubs.py ${headers}
     COMMENT "comstubs ComStubs.h (${target})"
     VERBATIM)
   target_sources(${target} PRIVATE ${dir}/ComStubs.h)

@@ -135,11 +135,16 @@ HRESULT CEFS::FinalConstruct() {
     HRESULT hr = AskProtectedMode(&isProtected);
     if (FAILED(hr)) return hr;
     if (isProtected) {
-        // Inside Protected-Mode Internet Explorer the work belongs to the user's CorvUser agent,
-        // which this build does not reach yet.
-        hr = E_NOTIMPL;
-        RzUtilsLog(kLogFailure, "CEFS failed to create SSOAgent, hr = 0x%08lx", static_cast<unsigned long>(hr));
-        return hr;
+        // Inside Protected-Mode Internet Explorer the work belongs to the user's CorvUser agent;
+        // this object opens no session mapping.
+        CComPtr<ISSOAgent> agent;
+        hr = agent.CoCreateInstance(CLSID_SSOAgent, nullptr, CLSCTX_LOCAL_SERVER);
+        if (FAILED(hr)) {
+            RzUtilsLog(kLogFailure, "CEFS failed to create SSOAgent, hr = 0x%08lx", static_cast<unsigned long>(hr));
+            return hr;
+        }
+        UseAgent(agent);
+        return S_OK;
     }
     if (!m_session.Map()) {
         RzUtilsLog(kLogFailure, "Process ID %lu CEFS::MapMemory failed, not in protected-mode IE.",
@@ -160,6 +165,7 @@ HRESULT CEFS::FinalConstruct() {
 
 void CEFS::ReportError(LONG code) {
     m_lastError = static_cast<SSOERRORCODE>(code);
+    m_lastErrorIsLocal = true;
     if (code == 0) {
         m_lastErrorText.Empty();
         return;
@@ -170,9 +176,27 @@ void CEFS::ReportError(LONG code) {
     AtlReportError(CLSID_EFS, m_lastErrorText.Left(kMaxErrorDescription).GetString(), IID_IEFS, code);
 }
 
+HRESULT CEFS::PublishAgentError(HRESULT hr) {
+    if (SUCCEEDED(hr)) return hr;
+    CComPtr<IErrorInfo> arrived;
+    if (GetErrorInfo(0, &arrived) == S_OK && arrived) {
+        SetErrorInfo(0, arrived);
+        return hr;
+    }
+    SSOERRORCODE code = SSOERR_OK;
+    if (SUCCEEDED(m_agent->LastError(&code)) && code != SSOERR_OK) {
+        ReportError(code);
+        // The agent holds the same code: LastError may ask it again.
+        m_lastErrorIsLocal = false;
+    }
+    return hr;
+}
+
 STDMETHODIMP CEFS::LastError(SSOERRORCODE* pErrorCode) {
     if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
     if (!pErrorCode) return E_POINTER;
+    if (m_agentMode && !m_lastErrorIsLocal)
+        return Forward([&](ISSOAgent* agent) { return agent->LastError(pErrorCode); });
     *pErrorCode = m_lastError;
     return S_OK;
 }
@@ -180,6 +204,8 @@ STDMETHODIMP CEFS::LastError(SSOERRORCODE* pErrorCode) {
 STDMETHODIMP CEFS::LastErrorCode(long* pErrorCode) {
     if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
     if (!pErrorCode) return E_POINTER;
+    if (m_agentMode && !m_lastErrorIsLocal)
+        return Forward([&](ISSOAgent* agent) { return agent->LastErrorCode(pErrorCode); });
     *pErrorCode = static_cast<long>(static_cast<unsigned long>(m_lastError) & 0xFFFF);
     return S_OK;
 }
@@ -245,12 +271,14 @@ STDMETHODIMP CEFS::SSOInit(BSTR InitString, long* plStatus) {
             }
             if (xml.hasClient) m_ssoClient = xml.client;
             if (xml.hasKeyLength) m_records.SetKeyLength(keyLength);
+            if (m_agentMode) return ForwardSSOInit(InitString, plStatus);
             if (xml.hasDatabasePath) {
                 candidate = xml.databasePath;
                 hasCandidate = true;
             }
         }
     }
+    if (m_agentMode) return ForwardSSOInit(InitString, plStatus);
     if (!hasCandidate && NamesFolderOrParent(text)) {
         candidate = text;
         hasCandidate = true;
@@ -264,6 +292,13 @@ STDMETHODIMP CEFS::SSOInit(BSTR InitString, long* plStatus) {
     ReportError(status);
     if (plStatus) *plStatus = status;
     return result;
+}
+
+HRESULT CEFS::ForwardSSOInit(BSTR initString, long* status) {
+    long agentStatus = SSOERR_OK;
+    HRESULT hr = Forward([&](ISSOAgent* agent) { return agent->SSOInit(initString, &agentStatus); });
+    if (status) *status = agentStatus;
+    return hr;
 }
 
 STDMETHODIMP CEFS::SSOClose() {
@@ -356,6 +391,7 @@ STDMETHODIMP CEFS::ReadCORVUserFlags(long lSessionHandle, BSTR* flags) {
     if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
     if (!flags) return E_POINTER;
     *flags = nullptr;
+    if (m_agentMode) return Forward([&](ISSOAgent* agent) { return agent->ReadCORVUserFlags(lSessionHandle, flags); });
     if (RequireSession(lSessionHandle) != S_OK) return S_OK;
     CStringA text;
     RzUtilsGetCORVUserFlags(&text);
@@ -364,6 +400,7 @@ STDMETHODIMP CEFS::ReadCORVUserFlags(long lSessionHandle, BSTR* flags) {
 
 STDMETHODIMP CEFS::WriteCORVUserFlags(long lSessionHandle, BSTR flags) {
     if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+    if (m_agentMode) return Forward([&](ISSOAgent* agent) { return agent->WriteCORVUserFlags(lSessionHandle, flags); });
     if (RequireSession(lSessionHandle) != S_OK) return S_OK;
     RzUtilsSetCORVUserFlags(Narrow(flags));
     return S_OK;
@@ -373,6 +410,7 @@ STDMETHODIMP CEFS::ReadCORVMachineFlags(long lSessionHandle, BSTR* flags) {
     if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
     if (!flags) return E_POINTER;
     *flags = nullptr;
+    if (m_agentMode) return Forward([&](ISSOAgent* agent) { return agent->ReadCORVMachineFlags(lSessionHandle, flags); });
     if (RequireSession(lSessionHandle) != S_OK) return S_OK;
     CStringA text;
     RzUtilsGetCORVMachineFlags(&text);
@@ -381,6 +419,7 @@ STDMETHODIMP CEFS::ReadCORVMachineFlags(long lSessionHandle, BSTR* flags) {
 
 STDMETHODIMP CEFS::WriteCORVMachineFlags(long lSessionHandle, BSTR flags) {
     if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+    if (m_agentMode) return Forward([&](ISSOAgent* agent) { return agent->WriteCORVMachineFlags(lSessionHandle, flags); });
     if (RequireSession(lSessionHandle) != S_OK) return S_OK;
     RzUtilsSetCORVMachineFlags(Narrow(flags));
     return S_OK;
@@ -390,6 +429,7 @@ STDMETHODIMP CEFS::ReadUserEmailAddress(long lSessionHandle, BSTR* emailAddress)
     if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
     if (!emailAddress) return E_POINTER;
     *emailAddress = nullptr;
+    if (m_agentMode) return Forward([&](ISSOAgent* agent) { return agent->ReadUserEmailAddress(lSessionHandle, emailAddress); });
     if (RequireSession(lSessionHandle) != S_OK) return S_OK;
     CStringA text;
     RzUtilsGetUserEmailAddress(&text);
@@ -398,6 +438,7 @@ STDMETHODIMP CEFS::ReadUserEmailAddress(long lSessionHandle, BSTR* emailAddress)
 
 STDMETHODIMP CEFS::WriteUserEmailAddress(long lSessionHandle, BSTR emailAddress) {
     if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+    if (m_agentMode) return Forward([&](ISSOAgent* agent) { return agent->WriteUserEmailAddress(lSessionHandle, emailAddress); });
     if (RequireSession(lSessionHandle) != S_OK) return S_OK;
     RzUtilsSetUserEmailAddress(Narrow(emailAddress));
     return S_OK;
@@ -416,17 +457,47 @@ STDMETHODIMP CEFS::DisconnectESE() {
     return m_records.DisconnectESE();
 }
 
+// In agent mode the record methods reach the agent's; a status the caller gave no place for is
+// still asked for, since nothing crosses for a null out pointer.
 STDMETHODIMP CEFS::PrivInsertRecord(BSTR key, BSTR value, long valueLength, long* status) {
+    if (m_agentMode) {
+        long agentStatus = -1;
+        HRESULT hr = Forward([&](ISSOAgent* agent) { return agent->PrivInsertRecord(key, value, valueLength, &agentStatus); });
+        if (status) *status = agentStatus;
+        return hr;
+    }
     return m_records.PrivInsertRecord(key, value, valueLength, status);
 }
 
 STDMETHODIMP CEFS::PrivReplaceRecord(BSTR key, BSTR value, long valueLength, long* status) {
+    if (m_agentMode) {
+        long agentStatus = -1;
+        HRESULT hr = Forward([&](ISSOAgent* agent) { return agent->PrivReplaceRecord(key, value, valueLength, &agentStatus); });
+        if (status) *status = agentStatus;
+        return hr;
+    }
     return m_records.PrivReplaceRecord(key, value, valueLength, status);
 }
 
-STDMETHODIMP CEFS::PrivDeleteRecord(BSTR key, long* status) { return m_records.PrivDeleteRecord(key, status); }
+STDMETHODIMP CEFS::PrivDeleteRecord(BSTR key, long* status) {
+    if (m_agentMode) {
+        long agentStatus = -1;
+        HRESULT hr = Forward([&](ISSOAgent* agent) { return agent->PrivDeleteRecord(key, &agentStatus); });
+        if (status) *status = agentStatus;
+        return hr;
+    }
+    return m_records.PrivDeleteRecord(key, status);
+}
 
 STDMETHODIMP CEFS::PrivLookupRecord(BSTR key, BSTR* value, long* status) {
+    if (m_agentMode) {
+        CComBSTR agentValue;
+        long agentStatus = -1;
+        HRESULT hr = Forward([&](ISSOAgent* agent) { return agent->PrivLookupRecord(key, &agentValue, &agentStatus); });
+        if (value) *value = agentValue.Detach();
+        if (status) *status = agentStatus;
+        return hr;
+    }
     return m_records.PrivLookupRecord(key, value, status);
 }
 
@@ -436,7 +507,7 @@ STDMETHODIMP CEFS::PrivIsAgentMode(VARIANT_BOOL* agentMode) {
     return S_OK;
 }
 
-void CEFS::UseAgent(IUnknown* agent) {
+void CEFS::UseAgent(ISSOAgent* agent) {
     m_records.WithdrawStoreChangeTick();
     m_session.Unmap();
     m_agentMode = true;
@@ -601,6 +672,21 @@ HRESULT CEFS::GetSiteField(SiteField field, long sessionHandle, long siteHandle,
     if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
     if (!text) return E_POINTER;
     *text = nullptr;
+    if (m_agentMode) {
+        return Forward([&](ISSOAgent* agent) {
+            switch (field) {
+                case SiteField::UserName:
+                    return agent->SSOGetUserName(sessionHandle, siteHandle, text);
+                case SiteField::Password:
+                    return agent->SSOGetPassword(sessionHandle, siteHandle, text);
+                case SiteField::PIN:
+                    return agent->SSOGetPIN(sessionHandle, siteHandle, text);
+                case SiteField::Comment:
+                    break;
+            }
+            return agent->SSOGetComment(sessionHandle, siteHandle, text);
+        });
+    }
     if (HRESULT check = CheckSiteHandle(sessionHandle, siteHandle); check != S_OK) {
         ReportError(check);
         return S_OK;
@@ -633,12 +719,14 @@ STDMETHODIMP CEFS::SSOGetSiteHandle(long lSessionHandle, BSTR bstrSiteKey, long*
     if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
     if (!plSiteHandle) return E_POINTER;
     *plSiteHandle = 0;
-    RzUtilsLog(kLogSiteTrace, "%s(%ls)", "CEFS::SSOGetSiteHandle", TextOrEmpty(bstrSiteKey));
+    if (!m_agentMode) RzUtilsLog(kLogSiteTrace, "%s(%ls)", "CEFS::SSOGetSiteHandle", TextOrEmpty(bstrSiteKey));
     const CStringA key = Narrow(bstrSiteKey);
     if (!IsUserSiteKey(key)) {
         ReportError(SSOERR_INVALID_SITE);
         return S_OK;
     }
+    if (m_agentMode)
+        return Forward([&](ISSOAgent* agent) { return agent->SSOGetSiteHandle(lSessionHandle, bstrSiteKey, plSiteHandle); });
     if (!IsSessionActive(lSessionHandle)) {
         if (IsSessionActive()) RzUtilsLog(kLogDenied, "%s invalid session handle", "CEFS::SSOGetSiteHandle");
         ReportError(SSOERR_NOT_LOGGED_IN);
@@ -680,6 +768,13 @@ STDMETHODIMP CEFS::GetSiteValues(long lSessionHandle, BSTR bstrSiteKey, IDispatc
     CComPtr<IDictionary> dictionary = SiteDictionaryOf(pdispDictionary);
     const CStringA key = Narrow(bstrSiteKey);
     if (!dictionary || key.IsEmpty()) return E_INVALIDARG;
+    if (m_agentMode) {
+        if (!IsUserSiteKey(key)) {
+            ReportError(SSOERR_INVALID_SITE);
+            return S_OK;
+        }
+        return Forward([&](ISSOAgent* agent) { return agent->GetSiteValues(lSessionHandle, bstrSiteKey, pdispDictionary); });
+    }
     if (!IsSessionActive(lSessionHandle)) {
         ReportError(SSOERR_NOT_LOGGED_IN);
         return S_OK;
@@ -738,6 +833,11 @@ STDMETHODIMP CEFS::GetSites(long lSessionHandle, IDispatch* pdispDictionary, SSO
     if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
     CComPtr<IDictionary> dictionary = SiteDictionaryOf(pdispDictionary);
     if (!dictionary) return E_INVALIDARG;
+    if (m_agentMode) {
+        return Forward([&](ISSOAgent* agent) {
+            return agent->GetSites(lSessionHandle, pdispDictionary, eMatchType, bstrMatchValue);
+        });
+    }
     if (!IsSessionActive(lSessionHandle)) {
         ReportError(SSOERR_NOT_LOGGED_IN);
         return S_OK;
@@ -762,6 +862,15 @@ STDMETHODIMP CEFS::SSOWriteSiteInfo(BSTR bstrSiteKey, BSTR bstrUserName, BSTR bs
     if (m_ssoOption == 'D') return finish(SSOERR_ACCESS_DENIED);
     const CStringA key = Narrow(bstrSiteKey);
     if (!IsUserSiteKey(key)) return finish(SSOERR_INVALID_SITE);
+    if (m_agentMode) {
+        long agentStatus = SSOERR_OK;
+        HRESULT hr = Forward([&](ISSOAgent* agent) {
+            return agent->SSOWriteSiteInfo(bstrSiteKey, bstrUserName, bstrPassword1, bstrPassword2, bstrPIN,
+                                           bstrComment, &agentStatus);
+        });
+        if (plStatus) *plStatus = agentStatus;
+        return hr;
+    }
     if (!IsSessionActive()) return finish(SSOERR_NOT_LOGGED_IN);
 
     CStringA password1 = Narrow(bstrPassword1), password2 = Narrow(bstrPassword2);
@@ -785,6 +894,7 @@ STDMETHODIMP CEFS::SSOWriteSiteInfo(BSTR bstrSiteKey, BSTR bstrUserName, BSTR bs
 STDMETHODIMP CEFS::SSOGetCurrentSite(BSTR* pbstrSiteKey) {
     if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
     if (!pbstrSiteKey) return E_POINTER;
+    if (m_agentMode) return Forward([&](ISSOAgent* agent) { return agent->SSOGetCurrentSite(pbstrSiteKey); });
     return ReturnText(m_records.CurrentKey(), pbstrSiteKey);
 }
 

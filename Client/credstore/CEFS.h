@@ -14,6 +14,12 @@
 // dispatch and is never marshalled), and native code in the process could read the store
 // without it.
 //
+// Agent mode: inside Protected-Mode Internet Explorer the object creates its agent in the user's
+// CorvUser (ISSOAgent) and hands it every method the agent carries; the checks that belong to the
+// caller (its page, the reserved site keys, option 'D') run here first. The marshaller between
+// the processes drops the agent's error object, so a failed call publishes the agent's last error
+// as this object's own; a refusal made here is what LastError answers until the next forwarded call.
+//
 // Process-wide: every CEFS of the process shares one CMSESE, created with the first object and
 // destroyed with the last, and the lockout settings read when the first object is made.
 #pragma once
@@ -29,6 +35,7 @@
 #include <vector>
 
 #include "CorvCli.h"
+#include "CorvUser.h"
 #include "CorvCliResource.h"
 #include "CredentialRecords.h"
 #include "CurrentSite.h"
@@ -207,7 +214,7 @@ protected:
 
     // Hands the object's work to this agent from now on, as an object inside Protected-Mode
     // Internet Explorer does: such an object has no view of the session mapping.
-    void UseAgent(IUnknown* agent);
+    void UseAgent(ISSOAgent* agent);
 
 private:
     // S_OK for a caller the object serves; E_ACCESSDENIED (with SSOERR_ACCESS_DENIED reported)
@@ -250,8 +257,18 @@ private:
     // ConvertToESE's work: converts an older store found at the database path and opens the
     // store again (CEFSConversion.cpp).
     void ConvertOlderStore();
-    // The agent's SSOSessionTimeRemaining (agent mode).
-    HRESULT AgentSessionTimeRemaining(long* seconds);
+    // Agent mode: a call handed to the agent, and its result. A failure that arrived without an
+    // error object gets the agent's last error published as this object's own.
+    template <class Call>
+    HRESULT Forward(Call call) {
+        if (!m_agent) return E_UNEXPECTED;
+        SetErrorInfo(0, nullptr);
+        m_lastErrorIsLocal = false;
+        return PublishAgentError(call(m_agent.p));
+    }
+    HRESULT PublishAgentError(HRESULT hr);
+    // SSOInit's agent: the status comes back also to a caller that gave no place for it.
+    HRESULT ForwardSSOInit(BSTR initString, long* status);
 
     // ---- the server-backed mode, SSO option 'D' (CEFSServer.cpp) ----
     // The login server's version for this request and whether it is reached over TLS. Asked
@@ -298,7 +315,9 @@ private:
     HRESULT ExportSSODBText(CStringA* utf8Text);
 
     bool m_agentMode = false;
-    CComPtr<IUnknown> m_agent;
+    CComPtr<ISSOAgent> m_agent;
+    // Agent mode: the last error was reported here (a caller-side refusal), not by the agent.
+    bool m_lastErrorIsLocal = false;
     CStringA m_databasePath;
     // The handle of the older file that the last DBTOESE opened.
     long m_olderStoreHandle = 0;

@@ -49,8 +49,8 @@ void CEFS::ConvertOlderStore() {
 
 STDMETHODIMP CEFS::ConvertToESE() {
     if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
-    // An object in agent mode has no store of its own in this process.
-    if (m_agentMode) return S_OK;
+    // An object in agent mode has no store of its own in this process: the agent's is converted.
+    if (m_agentMode) return Forward([&](ISSOAgent* agent) { return agent->ConvertToESE(); });
     ConvertOlderStore();
     return S_OK;
 }

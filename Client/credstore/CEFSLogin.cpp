@@ -171,6 +171,7 @@ HRESULT CEFS::CreateSession(const CStringA& password, const CStringA& userName, 
 }
 
 STDMETHODIMP CEFS::PrivTouchSession() {
+    if (m_agentMode) return Forward([&](ISSOAgent* agent) { return agent->PrivTouchSession(); });
     SessionSharedMemory* view = m_session.View();
     if (!view) return S_OK;
     DWORD tick = GetTickCount();
@@ -182,6 +183,8 @@ STDMETHODIMP CEFS::PrivTouchSession() {
 STDMETHODIMP CEFS::SSOSessionTimeRemaining(long* plRemainingSeconds) {
     if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
     if (!plRemainingSeconds) return E_POINTER;
+    if (m_agentMode)
+        return Forward([&](ISSOAgent* agent) { return agent->SSOSessionTimeRemaining(plRemainingSeconds); });
     *plRemainingSeconds = SessionSecondsRemaining();
     return S_OK;
 }
@@ -193,7 +196,8 @@ STDMETHODIMP CEFS::LoggedIn(VARIANT_BOOL* pboolLoggedIn) {
     if (m_agentMode) {
         // The session of such a caller lives in the agent's process; this object has no view.
         long seconds = 0;
-        loggedIn = SUCCEEDED(AgentSessionTimeRemaining(&seconds)) && seconds > 0;
+        loggedIn = SUCCEEDED(Forward([&](ISSOAgent* agent) { return agent->SSOSessionTimeRemaining(&seconds); })) &&
+                   seconds > 0;
     } else {
         loggedIn = IsSessionActive();
     }
@@ -201,26 +205,9 @@ STDMETHODIMP CEFS::LoggedIn(VARIANT_BOOL* pboolLoggedIn) {
     return S_OK;
 }
 
-HRESULT CEFS::AgentSessionTimeRemaining(long* seconds) {
-    *seconds = 0;
-    CComQIPtr<IDispatch> agent(m_agent);
-    if (!agent) return E_NOINTERFACE;
-    OLECHAR* name = const_cast<OLECHAR*>(L"SSOSessionTimeRemaining");
-    DISPID id = DISPID_UNKNOWN;
-    HRESULT hr = agent->GetIDsOfNames(IID_NULL, &name, 1, LOCALE_USER_DEFAULT, &id);
-    if (FAILED(hr)) return hr;
-    DISPPARAMS none = {nullptr, nullptr, 0, 0};
-    CComVariant result;
-    hr = agent->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &none, &result, nullptr, nullptr);
-    if (FAILED(hr)) return hr;
-    hr = result.ChangeType(VT_I4);
-    if (FAILED(hr)) return hr;
-    *seconds = result.lVal;
-    return S_OK;
-}
-
 STDMETHODIMP CEFS::SSOLogOut(long lSessionHandle) {
     if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+    if (m_agentMode) return Forward([&](ISSOAgent* agent) { return agent->SSOLogOut(lSessionHandle); });
     if (EndSession(lSessionHandle)) {
         m_currentSite.Clear();
         // The downloaded credentials go with the session.
@@ -256,6 +243,7 @@ STDMETHODIMP CEFS::Resume(BSTR bstrReserved, long* plSessionHandle) {
         return S_OK;
     }
     if (!plSessionHandle) return E_POINTER;
+    if (m_agentMode) return Forward([&](ISSOAgent* agent) { return agent->Resume(bstrReserved, plSessionHandle); });
 
     RzUtilsLog(kLogDetail, "CEFS::Resume");
     *plSessionHandle = 0;
@@ -377,6 +365,8 @@ STDMETHODIMP CEFS::SSOCreateDB(BSTR bstrUserName, BSTR bstrPassword, BSTR bstrDB
 STDMETHODIMP CEFS::SSOLogin(BSTR bstrUserName, BSTR bstrPassword, long* plSessionHandle) {
     if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
     if (!plSessionHandle) return E_POINTER;
+    if (m_agentMode)
+        return Forward([&](ISSOAgent* agent) { return agent->SSOLogin(bstrUserName, bstrPassword, plSessionHandle); });
     RzUtilsLog(kLogDetail, "SSOLogin(%ls)", Printable(bstrUserName));
     *plSessionHandle = 0;
 
@@ -477,11 +467,17 @@ long CEFS::LocalLogin(BSTR bstrUserName, BSTR bstrPassword) {
     return handle;
 }
 
-STDMETHODIMP CEFS::SSOWriteMaster(BSTR bstrUserName, BSTR bstrPassword1, BSTR bstrPassword2, BSTR /*bstrPIN*/,
-                                  BSTR /*bstrComment*/, long* plSessionHandle) {
+STDMETHODIMP CEFS::SSOWriteMaster(BSTR bstrUserName, BSTR bstrPassword1, BSTR bstrPassword2, BSTR bstrPIN,
+                                  BSTR bstrComment, long* plSessionHandle) {
     if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
     if (m_ssoOption == 'D') return S_OK;
     if (!plSessionHandle) return E_POINTER;
+    if (m_agentMode) {
+        return Forward([&](ISSOAgent* agent) {
+            return agent->SSOWriteMaster(bstrUserName, bstrPassword1, bstrPassword2, bstrPIN, bstrComment,
+                                         plSessionHandle);
+        });
+    }
     *plSessionHandle = 0;
     const long session = SessionHandle();
     if (session == 0 || SessionSecondsRemaining() <= 0) {

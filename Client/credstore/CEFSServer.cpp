@@ -183,6 +183,7 @@ CStringA CEFS::CarrierList() const {
 STDMETHODIMP CEFS::GetWebAdminURL(BSTR* pbstrKWAdminURL) {
     if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
     if (!pbstrKWAdminURL) return E_POINTER;
+    if (m_agentMode) return Forward([&](ISSOAgent* agent) { return agent->GetWebAdminURL(pbstrKWAdminURL); });
     const KWServerFacts server = EnsureKWServerVersion();
     CStringA host, url;
     GetCorvRegStringValue("CVLMServer", &host, CORVREG_USER_THEN_MACHINE);
@@ -208,9 +209,14 @@ STDMETHODIMP CEFS::QuickLink(BSTR dovproduct) {
 }
 
 STDMETHODIMP CEFS::UploadFile(long mode, BSTR localFileName, BSTR urlOrServerPath, BSTR ServerFileName,
-                              long /*maxFileSizeBytes*/, long* plStatus) {
+                              long maxFileSizeBytes, long* plStatus) {
     if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
     if (!plStatus) return E_POINTER;
+    if (m_agentMode) {
+        return Forward([&](ISSOAgent* agent) {
+            return agent->UploadFile(mode, localFileName, urlOrServerPath, ServerFileName, maxFileSizeBytes, plStatus);
+        });
+    }
     try {
         // The host is always the configured service's: a caller names only the path.
         const CStringA localFile(localFileName ? localFileName : L"");

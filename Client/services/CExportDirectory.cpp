@@ -39,7 +39,9 @@ HRESULT WINAPI CExportDirectory::UpdateRegistry(BOOL bRegister) {
 }
 
 HRESULT CExportDirectory::FinalConstruct() {
-    return RefuseProtectedMode("CExportDirectory", "ExportDirectoryAgent", kLogCategory);
+    return CreateAgentInProtectedMode(CLSID_ExportDirectoryAgent, IID_IExportDirectoryAgent,
+                                      reinterpret_cast<void**>(&m_agent), "CExportDirectory", "ExportDirectoryAgent",
+                                      kLogCategory);
 }
 
 HRESULT CExportDirectory::CheckCaller() { return CheckScriptableCaller(m_spUnkSite, "CExportDirectory", kLogCategory); }
@@ -55,6 +57,7 @@ STDMETHODIMP CExportDirectory::ListFiles(VARIANT varFileMask, VARIANT* pvarFiles
     if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
     if (!pvarFiles) return E_POINTER;
     VariantInit(pvarFiles);
+    if (m_agent) return m_agent->ListFiles(varFileMask, pvarFiles);
     CStringA exportDir;
     RzUtilsGetExportDir(&exportDir, true);
     const bool masked = varFileMask.vt == VT_BSTR && SysStringLen(varFileMask.bstrVal) != 0;
@@ -89,6 +92,10 @@ STDMETHODIMP CExportDirectory::ListFiles(VARIANT varFileMask, VARIANT* pvarFiles
 STDMETHODIMP CExportDirectory::FileInfo(BSTR bstrFilename, BSTR bstrAttributeName, VARIANT* pvarAttributeValue) {
     if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
     if (!pvarAttributeValue) return E_POINTER;
+    if (m_agent) {
+        VariantInit(pvarAttributeValue);
+        return m_agent->FileInfo(bstrFilename, bstrAttributeName, pvarAttributeValue);
+    }
     CStringA path;
     HRESULT hr = Resolve(bstrFilename, &path);
     if (hr != S_OK) return hr;
@@ -117,6 +124,7 @@ STDMETHODIMP CExportDirectory::OpenFile(BSTR bstrFilename, EACCESSMODE eAccessMo
     if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
     if (!ppDispFile) return E_POINTER;
     *ppDispFile = nullptr;
+    if (m_agent) return m_agent->OpenFile(bstrFilename, eAccessMode, ppDispFile);
     if (SysStringLen(bstrFilename) == 0) return E_INVALIDARG;
     CStringA path;
     HRESULT hr = Resolve(bstrFilename, &path);
@@ -136,6 +144,7 @@ STDMETHODIMP CExportDirectory::OpenEncryptedFile(BSTR, IDispatch*, EACCESSMODE, 
 
 STDMETHODIMP CExportDirectory::CopyFile(BSTR bstrExistingFileName, BSTR bstrNewFileName, VARIANT varOverwriteExisting) {
     if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+    if (m_agent) return m_agent->CopyFile(bstrExistingFileName, bstrNewFileName, varOverwriteExisting);
     CStringA from, to;
     HRESULT hr = ResolvePathPair(bstrExistingFileName, bstrNewFileName, &from, &to);
     if (hr != S_OK) return hr;
@@ -145,6 +154,7 @@ STDMETHODIMP CExportDirectory::CopyFile(BSTR bstrExistingFileName, BSTR bstrNewF
 
 STDMETHODIMP CExportDirectory::RenameFile(BSTR bstrExistingFileName, BSTR bstrNewFileName) {
     if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+    if (m_agent) return m_agent->RenameFile(bstrExistingFileName, bstrNewFileName);
     CStringA from, to;
     HRESULT hr = ResolvePathPair(bstrExistingFileName, bstrNewFileName, &from, &to);
     if (hr != S_OK) return hr;
@@ -153,6 +163,7 @@ STDMETHODIMP CExportDirectory::RenameFile(BSTR bstrExistingFileName, BSTR bstrNe
 
 STDMETHODIMP CExportDirectory::DeleteFile(BSTR bstrFilename) {
     if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+    if (m_agent) return m_agent->DeleteFile(bstrFilename);
     if (SysStringLen(bstrFilename) == 0) return E_INVALIDARG;
     CStringA path;
     HRESULT hr = Resolve(bstrFilename, &path);
@@ -161,7 +172,9 @@ STDMETHODIMP CExportDirectory::DeleteFile(BSTR bstrFilename) {
 }
 
 STDMETHODIMP CExportDirectory::UploadFile(BSTR bstrFilename, BSTR bstrUploadScript, BSTR bstrScriptParameters) {
+    // The caller's page is judged here: the agent cannot see it.
     if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+    if (m_agent) return m_agent->UploadFile(bstrFilename, bstrUploadScript, bstrScriptParameters);
     static const UploadScriptCaller kCaller = {"CExportDirectory::UploadFile", kLogCategory, "CVU"};
     return RunUploadScript(kCaller, bstrFilename, bstrUploadScript, bstrScriptParameters);
 }

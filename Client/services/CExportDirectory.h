@@ -3,6 +3,11 @@
 // renames and deletes the files of the export directory and runs upload scripts; every name it
 // is given must resolve to a file directly inside that directory (ExportDirPath.h). Callers: a
 // page only when the configured service server delivered it over https.
+//
+// Inside Protected-Mode Internet Explorer every method but OpenEncryptedFile is handed, after the
+// caller's check, to the object's agent in the user's CorvUser (IExportDirectoryAgent): the file
+// objects it opens live there and are used through IDispatch, and a failure comes back as the
+// HRESULT alone (the marshaller drops error objects).
 #pragma once
 
 #include <windows.h>
@@ -13,6 +18,7 @@
 #include <atlstr.h>
 
 #include "CorvCli.h"
+#include "CorvUser.h"
 #include "CorvCliResource.h"
 
 class ATL_NO_VTABLE CExportDirectory
@@ -56,4 +62,7 @@ public:
 
 private:
     HRESULT CheckCaller();
+
+    // Set only inside Protected-Mode Internet Explorer.
+    CComPtr<IExportDirectoryAgent> m_agent;
 };

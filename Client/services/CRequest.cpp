@@ -188,7 +188,10 @@ HRESULT WINAPI CRequest::UpdateRegistry(BOOL bRegister) {
     return ATL::_pAtlModule->UpdateRegistryFromResource(IDR_REQUEST, bRegister, entries);
 }
 
-HRESULT CRequest::FinalConstruct() { return RefuseProtectedMode("CRequest", "RequestAgent", kLogError); }
+HRESULT CRequest::FinalConstruct() {
+    return CreateAgentInProtectedMode(CLSID_RequestAgent, IID_IRequestAgent, reinterpret_cast<void**>(&m_agent),
+                                      "CRequest", "RequestAgent", kLogError);
+}
 
 HRESULT CRequest::CheckCaller() { return CheckScriptableCaller(m_spUnkSite, "CRequest", kLogError); }
 
@@ -198,6 +201,7 @@ STDMETHODIMP CRequest::EnqueueRequest(BSTR bstrExportFile, VARIANT varURLParams,
     if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
     if (!pbstrKeyFileName) return E_POINTER;
     *pbstrKeyFileName = nullptr;
+    if (m_agent) return m_agent->EnqueueRequest(bstrExportFile, varURLParams, pbstrKeyFileName);
     CStringA name = Narrow(bstrExportFile);
     if (!name.IsEmpty() || g_emptyNameCounter == kQuietPolls) {
         RzUtilsLog(kLogTrace, "%s(%ls)", kEnqueue, bstrExportFile ? bstrExportFile : L"");
@@ -384,6 +388,7 @@ STDMETHODIMP CRequest::EnqueueTextRequest(BSTR bstrExportText, VARIANT varURLPar
     if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
     if (!pbstrKeyFileName) return E_POINTER;
     *pbstrKeyFileName = nullptr;
+    if (m_agent) return m_agent->EnqueueTextRequest(bstrExportText, varURLParams, pbstrKeyFileName);
     RzUtilsLog(kLogTrace, "CRequest::EnqueueTextRequest");
     const UINT length = bstrExportText ? SysStringLen(bstrExportText) : 0;
     if (length == 0) return E_INVALIDARG;
@@ -526,6 +531,7 @@ STDMETHODIMP CRequest::RequestContent(BSTR bstrKey, BSTR* pbstrFileContent) {
     if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
     if (!pbstrFileContent) return E_POINTER;
     *pbstrFileContent = nullptr;
+    if (m_agent) return m_agent->RequestContent(bstrKey, pbstrFileContent);
     RzUtilsLog(kLogTrace, "CRequest::RequestContent(%ls)", bstrKey ? bstrKey : L"");
     if (!IsRequestKeyBase(bstrKey, bstrKey ? SysStringLen(bstrKey) : 0)) return E_INVALIDARG;
     std::wstring text;
@@ -537,6 +543,7 @@ STDMETHODIMP CRequest::RequestContent(BSTR bstrKey, BSTR* pbstrFileContent) {
 
 STDMETHODIMP CRequest::RequestComplete(BSTR bstrKey) {
     if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+    if (m_agent) return m_agent->RequestComplete(bstrKey);
     if (!IsRequestKeyBase(bstrKey, bstrKey ? SysStringLen(bstrKey) : 0)) return E_INVALIDARG;
     const CStringA path = ExportDir() + Narrow(bstrKey) + kKeyFileSuffix;
     if (IsFile(path)) {
@@ -548,7 +555,9 @@ STDMETHODIMP CRequest::RequestComplete(BSTR bstrKey) {
 }
 
 STDMETHODIMP CRequest::UploadFile(BSTR bstrFQFileName, BSTR bstrUploadScript, BSTR bstrScriptParameters) {
+    // The caller's page is judged here: the agent cannot see it.
     if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+    if (m_agent) return m_agent->UploadFile(bstrFQFileName, bstrUploadScript, bstrScriptParameters);
     static const UploadScriptCaller kCaller = {"CRequest::UploadFile", 0x10, "BRU"};
     return RunUploadScript(kCaller, bstrFQFileName, bstrUploadScript, bstrScriptParameters);
 }
@@ -569,6 +578,11 @@ STDMETHODIMP CRequest::LogRequestOpen(BSTR bstrKeyFileBase, BOOL* pboolOpened) {
     if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
     if (!pboolOpened) return E_POINTER;
     *pboolOpened = FALSE;
+    if (m_agent) {
+        // The agent's object keeps the key file's message; the records start here again.
+        m_diary.StartRecords();
+        return m_agent->LogRequestOpen(bstrKeyFileBase, pboolOpened);
+    }
     if (!diary::ProductHasDiary(DiaryProduct(true))) return E_UNEXPECTED;
     const UINT keyLength = bstrKeyFileBase ? SysStringLen(bstrKeyFileBase) : 0;
     if (keyLength == 0) {
@@ -611,6 +625,7 @@ STDMETHODIMP CRequest::LogRequestWrite(BSTR bstrTranType, VARIANT varComment) {
 
 STDMETHODIMP CRequest::LogRequestClose() {
     if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+    if (m_agent) return CloseThroughAgent(false);
     const char product = DiaryProduct(true);
     if (!diary::ProductHasDiary(product)) return E_UNEXPECTED;
     return m_diary.Close(product, ExportDir());
@@ -621,7 +636,23 @@ STDMETHODIMP CRequest::LogRequestWriteTranComment(BSTR bstrTranType, BSTR bstrCo
     return LogRequestWrite(bstrTranType, comment);
 }
 
-STDMETHODIMP CRequest::LogRequestCloseEncrypt() { return LogRequestClose(); }
+STDMETHODIMP CRequest::LogRequestCloseEncrypt() {
+    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+    if (m_agent) return CloseThroughAgent(true);
+    return LogRequestClose();
+}
+
+HRESULT CRequest::CloseThroughAgent(bool encrypt) {
+    // Once shipped, the records belong to the agent's transaction (it appends them whatever its
+    // close gives), so they are not sent again.
+    const std::string records = m_diary.TakeRecords();
+    std::wstring wide;
+    FromCodePage(CP_ACP, reinterpret_cast<const BYTE*>(records.data()), records.size(), &wide, false);
+    CComBSTR text;
+    text.Attach(SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size())));
+    if (!text) return E_OUTOFMEMORY;
+    return encrypt ? m_agent->LogRequestCloseEncrypt(text) : m_agent->LogRequestClose(text);
+}
 
 STDMETHODIMP CRequest::PrivAppendLogText(BSTR text) {
     if (text) m_diary.Append(ToAnsi(std::wstring(text, SysStringLen(text))));

@@ -15,6 +15,11 @@
 //
 // Callers: as every scriptable object of the library, a page is served only when the configured
 // service server delivered it over https; script hosts and programs are served.
+//
+// Inside Protected-Mode Internet Explorer the object hands its work to its agent in the user's
+// CorvUser (IRequestAgent), after the caller's checks; a failure comes back as the HRESULT alone
+// (the marshaller drops error objects). The diary's records are gathered here and shipped as one
+// text when the transaction closes; the key file's message stays with the agent's object.
 #pragma once
 
 #include <windows.h>
@@ -27,6 +32,7 @@
 #include <atlstr.h>
 
 #include "CorvCli.h"
+#include "CorvUser.h"
 #include "CorvCliResource.h"
 #include "RequestDiary.h"
 
@@ -102,7 +108,12 @@ private:
     // at most once a second (a registry read costs as much as the rest of a record).
     char DiaryProduct(bool fresh);
 
+    // The diary's close in agent mode: the records gathered here go with it.
+    HRESULT CloseThroughAgent(bool encrypt);
+
     CComPtr<IEFS> m_efs;
+    // Set only inside Protected-Mode Internet Explorer.
+    CComPtr<IRequestAgent> m_agent;
     diary::RequestDiary m_diary;
     char m_diaryProduct = 0;
     DWORD m_diaryProductReadAt = 0;

@@ -63,14 +63,13 @@ HRESULT CSSOScript::FinalConstruct() {
     if (FAILED(hr) || agentMode != VARIANT_TRUE) return hr;
     // The credential manager works through the user's CorvUser agent: this object shares it, and
     // with it the login.
-    m_agentMode = true;
     CComPtr<IUnknown> agent;
     hr = m_efsPriv->PrivGetAgent(&agent);
     if (!agent) {
         RzUtilsLog(kLogConstruction, "CSSOScript::CSSOScript - failed to create SSO Agent object");
         return FAILED(hr) ? hr : E_FAIL;
     }
-    return agent->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&m_agent));
+    return agent->QueryInterface(IID_ISSOAgent, reinterpret_cast<void**>(&m_agent));
 }
 
 CSSOScript::~CSSOScript() {
@@ -88,17 +87,6 @@ STDMETHODIMP CSSOScript::SetSite(IUnknown* pUnkSite) {
     if (m_efs && SUCCEEDED(m_efs->QueryInterface(IID_IObjectWithSite, reinterpret_cast<void**>(&efsSite))))
         efsSite->SetSite(pUnkSite);
     return hr;
-}
-
-HRESULT CSSOScript::CallAgent(const wchar_t* method, VARIANT* arguments, UINT count, VARIANT* result) {
-    if (!m_agent) return E_UNEXPECTED;
-    LPOLESTR name = const_cast<LPOLESTR>(method);
-    DISPID id = 0;
-    HRESULT hr = m_agent->GetIDsOfNames(IID_NULL, &name, 1, LOCALE_USER_DEFAULT, &id);
-    if (FAILED(hr)) return hr;
-    DISPPARAMS parameters = {arguments, nullptr, count, 0};
-    return m_agent->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &parameters, result, nullptr,
-                           nullptr);
 }
 
 STDMETHODIMP CSSOScript::ObtainSSOObject(IUnknown** punkSSOCredMgr) {
@@ -124,15 +112,10 @@ STDMETHODIMP CSSOScript::AddParameter(BSTR parmname, BSTR parmvalue, long* plSta
                    IsSwitchName(Text(parmname)) ? ToAnsi(Text(parmname)).c_str() : "(not a name)");
         return hr;
     }
-    if (m_agentMode) {
-        // Arguments in reverse order, as IDispatch takes them; the agent's answer is not looked at.
-        VARIANT arguments[2];
-        arguments[0].vt = VT_BSTR;
-        arguments[0].bstrVal = parmvalue;
-        arguments[1].vt = VT_BSTR;
-        arguments[1].bstrVal = parmname;
-        CComVariant ignored;
-        CallAgent(L"AddParameter", arguments, 2, &ignored);
+    if (m_agent) {
+        // The agent's object holds the same parameters; its answer is not looked at.
+        long ignored = 0;
+        m_agent->AddParameter(parmname, parmvalue, &ignored);
     }
     return S_OK;
 }
@@ -142,9 +125,9 @@ STDMETHODIMP CSSOScript::ClearParameters(long* plStatus) {
     if (!plStatus) return E_POINTER;
     m_parameters.Clear();
     *plStatus = 0;
-    if (m_agentMode) {
-        CComVariant ignored;
-        CallAgent(L"ClearParameters", nullptr, 0, &ignored);
+    if (m_agent) {
+        long ignored = 0;
+        m_agent->ClearParameters(&ignored);
     }
     return S_OK;
 }
@@ -165,19 +148,9 @@ STDMETHODIMP CSSOScript::PlaybackByUser(long lSessionHandle, BSTR bstrScriptName
     if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
     if (!pbstrStatus) return E_POINTER;
     *pbstrStatus = nullptr;
-    if (m_agentMode) {
-        VARIANT arguments[6];
-        BSTR texts[] = {bstrCarrierCode, bstrPIN, bstrPassword, bstrUserName, bstrScriptName};
-        for (int i = 0; i < 5; ++i) {
-            arguments[i].vt = VT_BSTR;
-            arguments[i].bstrVal = texts[i];
-        }
-        arguments[5].vt = VT_I4;
-        arguments[5].lVal = lSessionHandle;
-        CComVariant status;
-        HRESULT hr = CallAgent(L"PlaybackByUser", arguments, 6, &status);
-        if (SUCCEEDED(hr) && status.vt == VT_BSTR) *pbstrStatus = CComBSTR(status.bstrVal).Detach();
-        return hr;
+    if (m_agent) {
+        return m_agent->PlaybackByUser(lSessionHandle, bstrScriptName, bstrUserName, bstrPassword, bstrPIN,
+                                       bstrCarrierCode, pbstrStatus);
     }
     std::wstring status;
     PlayBack(bstrScriptName, bstrUserName, bstrPassword, bstrPIN, bstrCarrierCode, &status);

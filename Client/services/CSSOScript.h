@@ -15,6 +15,11 @@
 // Callers: as every scriptable object of the library, a page is served only when the configured
 // service server delivered it over https; script hosts and programs are served. The object gives
 // its site to its credential manager, which applies the same rule.
+//
+// Inside Protected-Mode Internet Explorer its credential manager works through an agent in the
+// user's CorvUser; this object uses the same agent, so that a playback started there and the
+// credential calls share one login. The parameters are checked and kept here and mirrored to the
+// agent's object, whose playback then runs in CorvUser.
 #pragma once
 
 #include <windows.h>
@@ -27,6 +32,7 @@
 #include <atlstr.h>
 
 #include "CorvCli.h"
+#include "CorvUser.h"
 #include "CorvCliResource.h"
 #include "PlaybackParameters.h"
 
@@ -93,13 +99,10 @@ private:
     bool PassesLoginGate();
     // The playback in this process; the status text into *status.
     void PlayBack(BSTR scriptName, BSTR userName, BSTR password, BSTR pin, BSTR carrier, std::wstring* status);
-    // Calls a method of the CorvUser agent by name; its result.
-    HRESULT CallAgent(const wchar_t* method, VARIANT* arguments, UINT count, VARIANT* result);
 
     CComPtr<IEFS> m_efs;
     CComPtr<IEFSPriv> m_efsPriv;
     PlaybackParameters m_parameters;
-    bool m_agentMode = false;
-    // The agent the credential manager forwards to, reached through its dispatch interface.
-    CComPtr<IDispatch> m_agent;
+    // The agent the credential manager forwards to (agent mode only).
+    CComPtr<ISSOAgent> m_agent;
 };

@@ -59,6 +59,18 @@ HRESULT RequestDiary::Write(const std::wstring& tranType, const std::wstring& co
     return S_OK;
 }
 
+void RequestDiary::StartRecords() {
+    m_records = 0;
+    m_logText.clear();
+    m_trailer.clear();
+}
+
+std::string RequestDiary::TakeRecords() {
+    std::string records;
+    records.swap(m_logText);
+    return records;
+}
+
 HRESULT RequestDiary::Close(char product, const CStringA& exportDir) {
     if (m_logText.empty() && m_trailer.empty()) return S_FALSE;
     CStringA path;

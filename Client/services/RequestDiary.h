@@ -26,6 +26,11 @@ public:
     // Appends text gathered elsewhere (the records of a page in another process).
     void Append(const std::string& text) { m_logText += text; }
 
+    // A transaction whose message another process holds (the request agent's): the records
+    // gathered here start again from record 01, and TakeRecords hands them over for its close.
+    void StartRecords();
+    std::string TakeRecords();
+
     // Writes log text and trailer as the product's diary file and starts its import. S_FALSE
     // when there is nothing to write; a failure of the file keeps both texts for another close.
     HRESULT Close(char product, const CStringA& exportDir);

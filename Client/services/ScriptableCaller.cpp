@@ -12,10 +12,15 @@ HRESULT CheckScriptableCaller(IUnknown* site, const char* objectName, CorvLogLev
     return E_ACCESSDENIED;
 }
 
-HRESULT RefuseProtectedMode(const char* objectName, const char* agentName, CorvLogLevel category) {
+HRESULT CreateAgentInProtectedMode(REFCLSID agentClass, REFIID agentInterface, void** agent, const char* objectName,
+                                   const char* agentName, CorvLogLevel category) {
+    *agent = nullptr;
     BOOL isProtected = FALSE;
     if (CallIEIsProtectedModeProcess(&isProtected) != S_OK || !isProtected) return S_OK;
-    RzUtilsLog(category, "%s failed to create %s, hr = 0x%08lx", objectName, agentName,
-               static_cast<unsigned long>(E_NOTIMPL));
-    return E_NOTIMPL;
+    HRESULT hr = CoCreateInstance(agentClass, nullptr, CLSCTX_LOCAL_SERVER, agentInterface, agent);
+    if (FAILED(hr)) {
+        *agent = nullptr;
+        RzUtilsLog(category, "%s failed to create %s, hr = 0x%08lx", objectName, agentName, static_cast<unsigned long>(hr));
+    }
+    return hr;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "CEFS.h"
+#include "ComStubs.h"
 #include "EFSTestSupport.h"
 #include "SiteRecord.h"
 
@@ -238,32 +239,21 @@ TEST_F(CEFSInProcess, SiteRecordIsWrittenAndReadBack) {
 
 namespace {
 
-// An agent that answers SSOSessionTimeRemaining by name, as the agent's dual interface does.
-class TimeRemainingAgent : public IDispatch {
+// An agent that answers SSOSessionTimeRemaining, as CorvUser's SSO agent does.
+class TimeRemainingAgent : public ISSOAgentNotImplemented {
 public:
     explicit TimeRemainingAgent(long seconds) : m_seconds(seconds) {}
     STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
         if (!out) return E_POINTER;
-        *out = (iid == IID_IUnknown || iid == IID_IDispatch) ? static_cast<IDispatch*>(this) : nullptr;
+        *out = (iid == IID_IUnknown || iid == IID_IDispatch || iid == IID_ISSOAgent) ? static_cast<ISSOAgent*>(this)
+                                                                                     : nullptr;
         return *out ? S_OK : E_NOINTERFACE;
     }
     STDMETHODIMP_(ULONG) AddRef() override { return 2; }
     STDMETHODIMP_(ULONG) Release() override { return 1; }
-    STDMETHODIMP GetTypeInfoCount(UINT* count) override {
-        *count = 0;
-        return S_OK;
-    }
-    STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
-        if (count != 1 || wcscmp(names[0], L"SSOSessionTimeRemaining") != 0) return DISP_E_UNKNOWNNAME;
-        ids[0] = 15;
-        return S_OK;
-    }
-    STDMETHODIMP Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS*, VARIANT* result, EXCEPINFO*, UINT*) override {
-        if (id != 15 || !(flags & DISPATCH_METHOD) || !result) return DISP_E_MEMBERNOTFOUND;
+    STDMETHODIMP SSOSessionTimeRemaining(long* seconds) override {
         ++calls;
-        V_VT(result) = VT_I4;
-        V_I4(result) = m_seconds;
+        *seconds = m_seconds;
         return S_OK;
     }
     int calls = 0;

@@ -1,8 +1,8 @@
 // The script object is made over a credential manager of its own: where that cannot be made
-// (inside Protected-Mode Internet Explorer, until the CorvUser agent exists), neither is the
+// (Internet Explorer fails to say whether the process is in Protected Mode), neither is the
 // script object. This program imports the ieframe.dll stand-in from beside itself, which answers
-// the protected-mode question as CORV_IEFRAME_PROTECTED says; a process asks it once, so the
-// protected case runs in a child process of its own.
+// the protected-mode question as CORV_IEFRAME_PROTECTED says; a process keeps the first answer,
+// so the failing case runs in a child process of its own.
 #include <gtest/gtest.h>
 
 #include "CSSOScript.h"
@@ -21,19 +21,18 @@ protected:
 };
 
 // Run by the test below, in the child process it starts.
-TEST_F(PlaybackConstruction, DISABLED_InsideProtectedMode) {
+TEST_F(PlaybackConstruction, DISABLED_WhereTheProtectedModeQuestionFails) {
     BOOL isProtected = FALSE;
-    ASSERT_EQ(S_OK, IEIsProtectedModeProcess(&isProtected));
-    ASSERT_TRUE(isProtected);
+    ASSERT_EQ(E_FAIL, IEIsProtectedModeProcess(&isProtected));
     CComPtr<ISSOScript> script;
-    EXPECT_EQ(E_NOTIMPL, CSSOScript::CreateInstance(&script));
+    EXPECT_EQ(E_FAIL, CSSOScript::CreateInstance(&script));
     EXPECT_FALSE(script);
 }
 
 TEST_F(PlaybackConstruction, FailsWhereItsCredentialManagerCannotBeMade) {
-    SetEnvironmentVariableA("CORV_IEFRAME_PROTECTED", "yes");
+    SetEnvironmentVariableA("CORV_IEFRAME_PROTECTED", "0x80004005");
     const std::string command = "\"" + corvtest::ProgramBeside(corvtest::ThisProgramName().c_str()) +
-                                "\" --gtest_also_run_disabled_tests --gtest_filter=PlaybackConstruction.DISABLED_InsideProtectedMode";
+                                "\" --gtest_also_run_disabled_tests --gtest_filter=PlaybackConstruction.DISABLED_WhereTheProtectedModeQuestionFails";
     const DWORD exitCode = corvtest::RunProgram(command);
     SetEnvironmentVariableA("CORV_IEFRAME_PROTECTED", nullptr);
     EXPECT_EQ(0u, exitCode);
