@@ -61,6 +61,8 @@ def main():
     try:
         step("CorvDemo.exe: configuration, the service's client configuration, Base64, the log")
         rc = subprocess.call(WINE + ["run", os.path.join(BUILD, "tools", "demo", "CorvDemo.exe")])
+        step("AgentDemo.exe: a protected caller stores a site through CorvUser.exe, cscript reads it back")
+        rc |= subprocess.call(WINE + ["run", os.path.join(BUILD, "tools", "demo", "AgentDemo.exe")])
         shell_demo = os.path.join(BUILD, "tools", "demo", "CVLPortDemo.exe")
         if os.path.exists(shell_demo):
             step("CVLPortDemo.exe: another program drives the browser shell CVLPort.exe")
