@@ -286,6 +286,34 @@ TEST_F(AgentMode, APageDrivesTheFourObjectsThroughIDispatch) {
     EXPECT_EQ(L"SSO DB path can't be changed while open; call SSOClose() first.", description);
 }
 
+// The script object's playback runs in CorvUser, on the parameters mirrored to its object there
+// and the login of the credential manager they share.
+TEST_F(AgentMode, APlaybackRunsInCorvUser) {
+    CComPtr<ISSOScript> script;
+    ASSERT_EQ(S_OK, Create(kScript, &script));
+    CComPtr<IUnknown> manager;
+    ASSERT_EQ(S_OK, script->ObtainSSOObject(&manager));
+    const long session = Session(efstest::As<IEFS>(manager));
+    long status = -1;
+    ASSERT_EQ(S_OK, script->AddParameter(CComBSTR(L"server"), CComBSTR(Wide(stub.HttpsUrl()).c_str()), &status));
+    CComBSTR result;
+    ASSERT_EQ(S_OK, script->PlaybackByUser(session, CComBSTR(L"main"), CComBSTR(L"play-user"), CComBSTR(L"Play-pw-3"),
+                                           CComBSTR(L"99"), CComBSTR(L"ACME"), &result));
+    EXPECT_EQ(0u, result.Length()) << efstest::Narrow(result);
+    const std::vector<DWORD> servers = CorvUserProcesses();
+    ASSERT_EQ(1u, servers.size());
+    const std::vector<std::string> lines = LogLinesWith("CSSOScript::PlaybackByUser - created new process");
+    ASSERT_EQ(1u, lines.size());
+    EXPECT_EQ(0u, lines[0].find(Pid(servers[0]))) << lines[0];
+    // Cleared here, cleared there: the same playback is refused for want of a server.
+    ASSERT_EQ(S_OK, script->ClearParameters(&status));
+    result.Empty();
+    ASSERT_EQ(S_OK, script->PlaybackByUser(session, CComBSTR(L"main"), CComBSTR(L"play-user"), CComBSTR(L"Play-pw-3"),
+                                           CComBSTR(L"99"), CComBSTR(L"ACME"), &result));
+    EXPECT_EQ(std::wstring(L"Playback refused: server is not the service server"),
+              std::wstring(result ? result.m_str : L""));
+}
+
 TEST_F(AgentMode, AFailedCallCarriesTheAgentsErrorDescription) {
     CComPtr<IEFS> efs;
     ASSERT_EQ(S_OK, Create(kEFS, &efs));
