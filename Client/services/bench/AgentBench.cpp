@@ -64,7 +64,7 @@ bool TimeCalls(IEFS* efs, const char* label) {
         if (FAILED(efs->SSOSessionTimeRemaining(&seconds))) return false;
         times.push_back(corvbench::NowMs() - start);
     }
-    std::printf("one call, %-11s median %.3f ms, p95 %.3f ms (%d calls of SSOSessionTimeRemaining)\n", label,
+    std::printf("one call, %-11s median %.4f ms, p95 %.4f ms (%d calls of SSOSessionTimeRemaining)\n", label,
                 Percentile(times, 0.5), Percentile(times, 0.95), kCalls);
     return true;
 }
