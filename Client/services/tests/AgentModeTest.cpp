@@ -369,6 +369,41 @@ TEST_F(AgentMode, TheCallersChecksRunBeforeTheAgent) {
     EXPECT_EQ(std::vector<std::string>{"upload.txt"}, Names(exportDir));
 }
 
+// Null out pointers are answered here (nothing crosses for them), and names outside the export
+// directory are refused with no file made.
+TEST_F(AgentMode, BadArgumentsReachNoFile) {
+    CComPtr<IEFS> efs;
+    CComPtr<IRequest> request;
+    CComPtr<IExportDirectory> directory;
+    CComPtr<ISSOScript> script;
+    ASSERT_EQ(S_OK, Create(kEFS, &efs));
+    ASSERT_EQ(S_OK, Create(kRequest, &request));
+    ASSERT_EQ(S_OK, Create(kExportDirectory, &directory));
+    ASSERT_EQ(S_OK, Create(kScript, &script));
+    const CComBSTR text(L"x");
+    EXPECT_EQ(E_POINTER, efs->SSOSessionTimeRemaining(nullptr));
+    EXPECT_EQ(E_POINTER, efs->SSOGetUserName(1, 1, nullptr));
+    EXPECT_EQ(E_POINTER, request->RequestContent(text, nullptr));
+    EXPECT_EQ(E_POINTER, request->EnqueueTextRequest(text, CComVariant(), nullptr));
+    EXPECT_EQ(E_POINTER, directory->ListFiles(CComVariant(), nullptr));
+    EXPECT_EQ(E_POINTER, directory->OpenFile(text, ACCESS_READ, nullptr));
+    EXPECT_EQ(E_POINTER, script->PlaybackByUser(0, text, text, text, text, text, nullptr));
+
+    const std::string parent = exportDir.substr(0, exportDir.rfind('\\'));
+    const std::vector<std::string> before = Names(parent);
+    const std::wstring longName = std::wstring(300, L'a') + L".txt";
+    for (const wchar_t* name : {L"..\\outside.txt", L"C:\\windows\\temp\\outside.txt", L"\\\\server\\share\\outside.txt",
+                                L"CON", longName.c_str()}) {
+        CComPtr<IDispatch> file;
+        EXPECT_TRUE(FAILED(directory->OpenFile(CComBSTR(name), ACCESS_WRITE, &file))) << efstest::Narrow(name);
+        EXPECT_FALSE(file);
+        EXPECT_TRUE(FAILED(directory->DeleteFile(CComBSTR(name)))) << efstest::Narrow(name);
+    }
+    EXPECT_TRUE(Names(exportDir).empty());
+    EXPECT_EQ(before, Names(parent));
+    EXPECT_FALSE(Exists("C:\\windows\\temp\\outside.txt"));
+}
+
 // Run by the failure test below, in a child process whose ieframe.dll stand-in fails the question.
 TEST(AgentModeChild, DISABLED_WhereTheProtectedModeQuestionFails) {
     corvtest::Apartment apartment;
