@@ -46,3 +46,9 @@ HRESULT CCorvUserModule::AddCommonRGSReplacements(ATL::CRegObject* pRegistrar) {
     if (FAILED(hr)) return hr;
     return pRegistrar->AddReplacement(L"LIBID", CORVCLI_GUID_TEXT(CORVUSER_LIBID));
 }
+
+LONG CCorvUserModule::Unlock() noexcept {
+    const LONG count = CAtlExeModuleT<CCorvUserModule>::Unlock();
+    if (count == 0) RevokeClassObjects();
+    return count;
+}

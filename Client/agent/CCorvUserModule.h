@@ -25,6 +25,12 @@ public:
     // The application id (APPID) and the type library id (LIBID) for every registry script.
     HRESULT AddCommonRGSReplacements(ATL::CRegObject* pRegistrar) override;
 
+    // When the last agent or lock goes, the class objects are revoked at once, so that a client
+    // arriving while the server ends starts a new one. (Windows' COM suspends them itself when
+    // CoReleaseServerProcess reaches 0; Wine's does not, and its activations then reach the
+    // ending server and fail.)
+    LONG Unlock() noexcept override;
+
     // The AppID's permissions: only local interactive users (and the system) may launch the
     // server and call it, each getting it under their own account; the low mandatory label
     // admits that account's low-integrity browser processes. No RunAs: COM starts the server as

@@ -15,7 +15,9 @@ HRESULT ExportPathInside(BSTR name, CComBSTR& path) {
     std::string bytes;
     if (wide.find(L'\0') != std::wstring::npos || !ToCodePageExactly(CP_ACP, wide, &bytes)) return E_ACCESSDENIED;
     CStringA resolved(bytes.c_str());
-    if (ResolveExportPath(&resolved) != S_OK) return E_ACCESSDENIED;
+    // A path the file functions cannot open would make the request object look for exports of
+    // its own instead.
+    if (ResolveExportPath(&resolved) != S_OK || resolved.GetLength() >= MAX_PATH) return E_ACCESSDENIED;
     path = FromAnsi(resolved).c_str();
     return path.m_str ? S_OK : E_OUTOFMEMORY;
 }

@@ -4,7 +4,8 @@
 // - a null out pointer gives E_POINTER;
 // - EnqueueRequest takes a non-empty export name only inside the export directory: a bare name
 //   is taken there, a path must pass the export directory's path rule; anything else
-//   (another folder, "..", a device or UNC name, a name the system code page cannot hold) is
+//   (another folder, "..", a device or UNC name, a path of MAX_PATH characters or more, a name
+//   the system code page cannot hold) is
 //   E_ACCESSDENIED and touches no file. Unchecked, a caller below the integrity boundary could
 //   have this process read, wipe and delete any file of the user;
 // - LogRequestClose and LogRequestCloseEncrypt first append the diary records that the caller
