@@ -142,10 +142,15 @@ TEST_F(SSOAgentTest, CredentialCallsReachTheAgentsCredentialManager) {
     ASSERT_EQ(VT_BSTR, pin.vt);
     EXPECT_STREQ(L"4321", pin.bstrVal);
 
-    CComBSTR flags;
+    CComBSTR flags, address;
     EXPECT_EQ(S_OK, agent->WriteCORVUserFlags(session, CComBSTR(L"agent-flags")));
     EXPECT_EQ(S_OK, agent->ReadCORVUserFlags(session, &flags));
     EXPECT_STREQ(L"agent-flags", flags);
+    EXPECT_EQ(S_OK, agent->WriteUserEmailAddress(session, CComBSTR(L"agent@example.test")));
+    EXPECT_EQ(S_OK, agent->ReadUserEmailAddress(session, &address));
+    EXPECT_STREQ(L"agent@example.test", address);
+    EXPECT_EQ(S_OK, agent->SSOInit(CComBSTR(L"<KeyLen>32</KeyLen>"), &status));
+    EXPECT_EQ(0, status);
     long seconds = 0;
     EXPECT_EQ(S_OK, agent->SSOSessionTimeRemaining(&seconds));
     EXPECT_LT(0, seconds);
@@ -253,6 +258,20 @@ TEST_F(AgentTest, ExportDirectoryAgentWorksOnTheExportDirectoryOnly) {
     EXPECT_EQ(E_INVALIDARG, agent->DeleteFile(victim));
     EXPECT_EQ(E_INVALIDARG, agent->CopyFile(CComBSTR(L"first.txt"), victim, CComVariant(true)));
     EXPECT_EQ("keep", ReadFile(other.path() + "\\victim.txt"));
+}
+
+// CorvUser runs in its client's environment: Wine starts it from the client's process (an
+// export directory named by an environment variable of the test is the one the agent lists).
+TEST_F(AgentTest, CorvUserSeesItsClientsEnvironment) {
+    ASSERT_TRUE(SetEnvironmentVariableA("CORV_AGENT_TEST_DIR", exportDir.c_str()));
+    user.SetString("ExportDir", "%CORV_AGENT_TEST_DIR%\\", REG_EXPAND_SZ);
+    ASSERT_TRUE(WriteFile(Path("seen.txt"), "x"));
+    CComPtr<IExportDirectoryAgent> agent;
+    ASSERT_EQ(S_OK, CreateAgent(CLSID_ExportDirectoryAgent, agent));
+    CComVariant size;
+    EXPECT_EQ(S_OK, agent->FileInfo(CComBSTR(L"seen.txt"), CComBSTR(L"size"), &size));
+    agent.Release();
+    SetEnvironmentVariableA("CORV_AGENT_TEST_DIR", nullptr);
 }
 
 // The request agent: what a page of the service does with a request, through CorvUser.

@@ -2,8 +2,6 @@
 // script host's object like CorvCli's own (by both ProgIDs, late-bound through IDispatch, its file
 // objects living in CorvUser); the SSO and request agents answer no IDispatch, so no script can
 // create them. The export directory is a scratch folder for the script's life.
-function hex(n) { return "0x" + (n >>> 0).toString(16); }
-
 var fso = new ActiveXObject("Scripting.FileSystemObject");
 var folder = fso.GetSpecialFolder(2) + "\\corvuser-agent-js";
 if (fso.FolderExists(folder)) fso.DeleteFolder(folder, true);
@@ -27,7 +25,7 @@ test("the export-directory agent lists the export directory's files by mask", fu
         expect.eq(names(agent.ListFiles("*.txt")), "a.txt,b.txt", ids[i]);
         expect.eq(names(agent.ListFiles("*.*")), "a.txt,b.txt,c.xml", ids[i]);
     }
-    expect.eq(hex(expect.throws(function () { agent.ListFiles("..\\*.*"); }).number), "0x80070057");
+    expect.throwsCode(function () { agent.ListFiles("..\\*.*"); }, "0x80070057", "a parent folder in the mask");
 });
 
 test("a file opened through the agent is written and read back in CorvUser", function () {
