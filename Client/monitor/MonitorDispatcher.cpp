@@ -13,6 +13,8 @@ size_t ParseMonitorDashOption(MonitorLineRun* run) {
     return 2;
 }
 
+size_t MonitorCommands::ParseDashOption(MonitorLineRun* run) { return ParseMonitorDashOption(run); }
+
 bool RunMonitorCommandLine(const std::string& line, MonitorCommands* commands, UINT codePage) {
     MonitorLineRun run;
     run.tokens = TokenizeMonitorCommand(line, codePage);
@@ -68,7 +70,7 @@ bool RunMonitorCommandLine(const std::string& line, MonitorCommands* commands, U
         } else if (token == "pollexport") {
             run.enqueuePending = true;
         } else if (token[0] == '-') {
-            used = ParseMonitorDashOption(&run);
+            used = commands->ParseDashOption(&run);
         } else if (token.empty()) {
             if (commands->ProductCode() == 'S')
                 commands->CheckForUpdates(false);

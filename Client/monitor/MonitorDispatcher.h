@@ -32,6 +32,8 @@ public:
     virtual void CheckForUpdates(bool forced) = 0;
     // Queues the export the line has collected (a poll when it names no file) and clears it.
     virtual void EnqueueExport(MonitorLineRun* run) = 0;
+    // The option token at run->index; the number of tokens it uses.
+    virtual size_t ParseDashOption(MonitorLineRun* run);
 };
 
 // Runs a normalised command line: tokens, the conversion step, the keyword table, then the
