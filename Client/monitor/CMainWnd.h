@@ -78,8 +78,3 @@ protected:
 
     // ---- command and timer state of the dispatcher ----
 };
-
-// The downloaded update program named by the client configuration, deleted when it is there.
-void DeleteDownloadedUpdateProgram();
-// Removes the values published for the agency-management system ("uninstall").
-void RemoveUserConfiguration();

@@ -79,16 +79,19 @@ bool SameProgramPath(const std::wstring& a, const std::wstring& b) {
                                 static_cast<int>(longB.size()), TRUE) == CSTR_EQUAL;
 }
 
+std::wstring ProgramOfProcess(HANDLE hProcess) {
+    wchar_t image[MAX_PATH * 2] = {};
+    DWORD cch = ARRAYSIZE(image);
+    if (!hProcess || !QueryFullProcessImageNameW(hProcess, 0, image, &cch)) return std::wstring();
+    return std::wstring(image, cch);
+}
+
 std::wstring ProgramOfWindow(HWND hWnd) {
     DWORD processId = 0;
     GetWindowThreadProcessId(hWnd, &processId);
     if (processId == 0) return std::wstring();
     CScopedHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
-    if (!process.IsValid()) return std::wstring();
-    wchar_t image[MAX_PATH * 2] = {};
-    DWORD cch = ARRAYSIZE(image);
-    if (!QueryFullProcessImageNameW(process.Get(), 0, image, &cch)) return std::wstring();
-    return std::wstring(image, cch);
+    return process.IsValid() ? ProgramOfProcess(process.Get()) : std::wstring();
 }
 
 HWND FindMonitorWindow(const std::wstring& programPath) {

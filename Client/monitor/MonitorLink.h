@@ -35,6 +35,9 @@ std::wstring OwnProgramPath();
 std::wstring ProgramOfCommandLine(const char* pszCommandLine);
 // True when both name the same file: full long paths compared without regard to case.
 bool SameProgramPath(const std::wstring& a, const std::wstring& b);
+// The program file that the process runs (a handle with PROCESS_QUERY_LIMITED_INFORMATION);
+// empty when the process cannot be asked.
+std::wstring ProgramOfProcess(HANDLE hProcess);
 // The program file that the window's process runs; empty when the process cannot be asked.
 std::wstring ProgramOfWindow(HWND hWnd);
 
