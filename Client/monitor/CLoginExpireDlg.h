@@ -5,7 +5,7 @@
 #include <atlbase.h>
 #include <atlwin.h>
 
-#include "LoginExpireDlgIds.h"
+#include "MonitorResource.h"
 
 class CLoginExpireDlg : public CSimpleDialog<IDD_LOGIN_EXPIRE, TRUE> {
 public:
