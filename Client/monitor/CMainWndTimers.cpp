@@ -98,6 +98,7 @@ void CMainWnd::SetSessionTimer(unsigned long periodMs) {
 void CMainWnd::OnSessionTick() {
     long remaining = 0;
     if (!m_pEFS || FAILED(m_pEFS->SSOSessionTimeRemaining(&remaining))) remaining = 0;
+    RzUtilsLog(kTimerLogLevel, "RzLaunch session check: %ld seconds remain", remaining);
     HWND& warning = TheMonitor().loginExpireDialog;
     const SessionTickPlan plan = PlanSessionTick(remaining, warning != nullptr);
     if (plan.closeWarning) {

@@ -7,12 +7,17 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <atlbase.h>
+
+#include "CorvCli.h"
 #include "ExitPipe.h"
 #include "MonitorTestSupport.h"
+#include "MonitorTimerIds.h"
 
 using namespace monitortest;
 
@@ -315,6 +320,116 @@ TEST_F(MonitorDispatchTest, ResetDeletesTheStoreOrSaysWhyNot) {
     CloseHandle(held);
     EXPECT_TRUE(Exists(store.path()));
     EXPECT_TRUE(monitor.Running());
+}
+
+}  // namespace
+
+namespace {
+
+// The monitor's log from the given offset on.
+std::string LogSince(size_t offset) {
+    char appData[MAX_PATH] = {};
+    SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, 0, appData);
+    const std::string text = ReadWholeFile(std::string(appData) + "\\DOV Services\\Corvanelink\\RzLaunch.log");
+    return offset < text.size() ? text.substr(offset) : std::string();
+}
+
+// The periods of the session timer that the log shows after the offset, in order.
+std::vector<unsigned long> SessionPeriods(size_t offset) {
+    std::vector<unsigned long> periods;
+    const std::string text = LogSince(offset);
+    const std::string marker = "RzLaunch session timer set to ";
+    for (size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at + 1))
+        periods.push_back(strtoul(text.c_str() + at + marker.size(), nullptr, 10));
+    return periods;
+}
+
+// Option 'A' with a real master login made by this process: the session the monitor's tick sees.
+class MonitorSessionTest : public MonitorDispatchTest {
+protected:
+    void SetUp() override {
+        MonitorDispatchTest::SetUp();
+        user.SetString("SSOOption", "A");
+        ASSERT_EQ(S_OK, CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+        ASSERT_EQ(S_OK, efs.CoCreateInstance(CLSID_EFS, nullptr, CLSCTX_INPROC_SERVER));
+        ASSERT_EQ(S_OK, efs->SSOCreateDB(CComBSTR(L"monitoruser"), CComBSTR(L"Monitor#2026"), CComBSTR(L"")));
+    }
+    void TearDown() override {
+        LogOut();
+        efs.Release();
+        CoUninitialize();
+        MonitorDispatchTest::TearDown();
+    }
+    long LogIn() {
+        long session = 0;
+        efs->SSOLogin(CComBSTR(L"monitoruser"), CComBSTR(L"Monitor#2026"), &session);
+        return session;
+    }
+    void LogOut() {
+        long session = 0;
+        if (efs && SUCCEEDED(efs->Resume(CComBSTR(L"7c3e91a05bd24f68"), &session)) && session) efs->SSOLogOut(session);
+    }
+    long Remaining() {
+        long seconds = 0;
+        efs->SSOSessionTimeRemaining(&seconds);
+        return seconds;
+    }
+    size_t LogSize() { return LogSince(0).size(); }
+
+    StoreAside store;
+    CComPtr<IEFS> efs;
+};
+
+TEST_F(MonitorSessionTest, SessionTickRearmsAndWarnsAtTheLastQuarterHour) {
+    struct Case {
+        DWORD timeoutMinutes;
+        bool loggedIn;
+        const char* driverSteps;  // the warning's answer; null: no warning
+        unsigned long firstPeriodMin, firstPeriodMax;
+        bool sessionAfter;
+    } cases[] = {
+        {60, true, nullptr, 2690000, 2700000, true},
+        {10, true, "click 1 gone", 590000, 600000, true},
+        {10, true, "click 2 gone", 590000, 600000, false},
+        {10, false, nullptr, 0, 0, false},
+    };
+    RzLaunch monitor("bypassautoupdate");
+    HWND window = WaitForMonitorReady(monitor);
+    ASSERT_NE(window, nullptr);
+    for (const Case& c : cases) {
+        user.SetDWORD("TimeOutMinutes", c.timeoutMinutes);
+        Sleep(1100);  // a credential manager reads the setting at most once a second
+        LogOut();
+        if (c.loggedIn) {
+            ASSERT_NE(LogIn(), 0);
+        }
+        const size_t offset = LogSize();
+        std::unique_ptr<MonitorDriver> driver;
+        if (c.driverSteps)
+            driver = std::make_unique<MonitorDriver>(
+                monitor.pid(), std::string("window #32770 \"Corvanelink Login Expiration\" ") + c.driverSteps);
+        ASSERT_TRUE(PostMessageA(window, WM_TIMER, IDT_LOGIN_EXPIRY, 0));
+        if (driver) {
+            EXPECT_EQ(driver->Finish(), 0) << c.timeoutMinutes;
+        }
+        const size_t expected = !c.loggedIn ? 0 : c.driverSteps ? 2 : 1;
+        std::vector<unsigned long> periods;
+        for (DWORD waited = 0; waited < (expected ? 10000u : 1000u); waited += 50, Sleep(50)) {
+            periods = SessionPeriods(offset);
+            if (expected && periods.size() >= expected) break;
+        }
+        if (!c.loggedIn) {
+            EXPECT_TRUE(periods.empty());
+            continue;
+        }
+        ASSERT_EQ(periods.size(), c.driverSteps ? 2u : 1u) << c.timeoutMinutes;
+        EXPECT_GE(periods[0], c.firstPeriodMin);
+        EXPECT_LE(periods[0], c.firstPeriodMax);
+        if (c.driverSteps) {
+            EXPECT_EQ(periods[1], periods[0]);
+        }
+        EXPECT_EQ(Remaining() > 0, c.sessionAfter) << (c.driverSteps ? c.driverSteps : "");
+    }
 }
 
 }  // namespace
