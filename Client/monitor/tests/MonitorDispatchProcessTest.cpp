@@ -18,6 +18,7 @@
 #include "ExitPipe.h"
 #include "MonitorTestSupport.h"
 #include "MonitorTimerIds.h"
+#include "ServiceStubClient.h"
 
 using namespace monitortest;
 
@@ -430,6 +431,78 @@ TEST_F(MonitorSessionTest, SessionTickRearmsAndWarnsAtTheLastQuarterHour) {
         }
         EXPECT_EQ(Remaining() > 0, c.sessionAfter) << (c.driverSteps ? c.driverSteps : "");
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The service stand-in as service and update server, and an installation folder of the test's own.
+class MonitorUpdateTest : public MonitorTest {
+protected:
+    void SetUp() override {
+        MonitorTest::SetUp();
+        ASSERT_TRUE(stub.IsAvailable()) << stub.WhyNot();
+        stub.Reset();
+        user.SetString("Server", stub.HttpsUrl());
+        user.SetString("UpdateServer", stub.HttpsUrl());
+        user.SetString("Version", "99.0.0.0");  // never older than the stand-in's offer
+        user.SetString("ZEPLaunchCMD", installDir.path() + "RzLaunch.exe");
+    }
+
+    // Fetches of the client configuration that the window's work causes, once they stop coming.
+    int FetchesAfter(int before) {
+        int count = stub.Count(kConfigPath), stableFor = 0;
+        for (DWORD waited = 0; waited < 20000 && stableFor < 1500; waited += 100, Sleep(100)) {
+            const int now = stub.Count(kConfigPath);
+            stableFor = now == count ? stableFor + 100 : 0;
+            count = now;
+        }
+        return count - before;
+    }
+    int Tick(HWND window) {
+        const int before = stub.Count(kConfigPath);
+        PostMessageA(window, WM_TIMER, IDT_UPDATE_CHECK, 0);
+        return FetchesAfter(before);
+    }
+
+    static constexpr const char* kConfigPath = "/Corvanelink/Client/ClientConfig.xml";
+    corvtest::ServiceStubClient stub;
+    TempFolder installDir{"install"};
+};
+
+TEST_F(MonitorUpdateTest, UpdateCheckRunsOncePerEightHoursUnlessForced) {
+    RzLaunch monitor("bypassautoupdate");
+    HWND window = WaitForMonitorReady(monitor);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(FetchesAfter(stub.Count(kConfigPath)), 0) << "bypassautoupdate: no check at start";
+
+    const int first = Tick(window);   // the program's clean-up and the first check
+    const int second = Tick(window);  // the clean-up only: less than 8 hours since the check
+    const int before = stub.Count(kConfigPath);
+    EXPECT_EQ(SendMonitorCommand(window, "forceupdate", 10000), MonitorReply::Acknowledged);
+    const int forced = FetchesAfter(before);
+    EXPECT_GE(forced, 1);
+    EXPECT_EQ(first, second + forced);
+    EXPECT_GE(second, 1) << "the downloaded program's clean-up reads the configuration too";
+}
+
+TEST_F(MonitorUpdateTest, DownloadedProgramIsDeletedOnceNobodyHoldsIt) {
+    // The stand-in names "CorvSetup.exe" as the update program's local name.
+    const std::string program = installDir.path() + "CorvSetup.exe";
+    ASSERT_TRUE(WriteWholeFile(program, "MZ"));
+    HANDLE held = CreateFileA(program.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+
+    RzLaunch monitor("bypassautoupdate");
+    HWND window = WaitForMonitorReady(monitor);
+    ASSERT_NE(window, nullptr);
+    Tick(window);
+    EXPECT_TRUE(Exists(program)) << "held open: left for the next tick";
+    CloseHandle(held);
+    EXPECT_EQ(SendMonitorCommand(window, "updatecleanup", 10000), MonitorReply::Acknowledged);
+    FetchesAfter(stub.Count(kConfigPath));
+    EXPECT_FALSE(Exists(program));
 }
 
 }  // namespace
