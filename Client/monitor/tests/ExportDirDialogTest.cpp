@@ -79,4 +79,29 @@ TEST_F(ExportDirDialogTest, KeepsTheTrailingBackslashOfAnEntry) {
     EXPECT_EQ(user.GetText("ExportDir"), folder.path()) << "one backslash, not two";
 }
 
+TEST_F(ExportDirDialogTest, BrowseFillsInTheChosenFolder) {
+    const char kBrowser[] = "window \"#32770\" \"Browse for Folder\" ";
+    corvtest::UiDriver driver(std::string(kDialog) + "click 205 " + kBrowser + "text 14146 click 2 gone " + kDialog +
+                              "text 204 click 205 " + kBrowser + "click 1 gone " + kDialog + "text 204 click 1 gone");
+    CExportDirDlg dialog(EXPORTDIR_MISSING, "C:\\start");
+    EXPECT_EQ(dialog.DoModal(nullptr), IDOK);
+    ASSERT_EQ(driver.Finish(), 0);
+    const std::vector<std::string>& lines = driver.lines();
+    ASSERT_EQ(lines.size(), 11u);
+    EXPECT_EQ(lines[2], "text 14146 Select Export Folder") << "the browser's title";
+    EXPECT_EQ(lines[5], "text 204 C:\\\\start") << "cancelled: the entry stays";
+    ASSERT_EQ(lines[9].rfind("text 204 ", 0), 0u);
+    // The folder the browser returned (Wine's folder browser answers with the selected tree item),
+    // as typed into the field: uidriver prints each backslash doubled.
+    std::string chosen;
+    for (size_t i = 9; i < lines[9].size(); ++i) {
+        chosen += lines[9][i];
+        if (lines[9][i] == '\\') ++i;
+    }
+    ASSERT_FALSE(chosen.empty());
+    EXPECT_NE(chosen, "C:\\start");
+    EXPECT_EQ(user.Get("ExportDir").first, static_cast<DWORD>(REG_EXPAND_SZ));
+    EXPECT_EQ(user.GetText("ExportDir"), chosen + "\\") << "written with a trailing backslash";
+}
+
 }  // namespace
