@@ -1,6 +1,7 @@
 // RzLaunch's start and end as a process: the configuration's boxes and dialog (answered by
 // tools/uidriver in the monitor's process), and the clean-up when the monitor ends.
 #include <windows.h>
+#include <shlobj.h>
 
 #include <gtest/gtest.h>
 
@@ -87,6 +88,14 @@ TEST_F(MonitorStartTest, ExportDirectoryRepairedInTheDialogIsUsedAndPublished) {
 TEST_F(MonitorStartTest, EndingDeletesEveryKeyFileAndTheHostedObjectsLogToTheMonitorsLog) {
     TempFolder logFolder("logs");
     user.SetString("LogFile", logFolder.path() + "CorvCli.log");
+    // The per-user export directory lies in another user's profile: it goes at start, and the
+    // hosted objects work in the machine's.
+    char profile[MAX_PATH] = {};
+    SHGetFolderPathA(nullptr, CSIDL_PROFILE, nullptr, SHGFP_TYPE_CURRENT, profile);
+    std::string profiles = profile;
+    profiles.resize(profiles.rfind('\\') + 1);
+    user.SetString("ExportDir", profiles + "someoneelse\\Exports\\");
+    machine.SetString("ExportDir", exportDir.path());
     const std::string keyFile = exportDir.path() + "X6F9619FF-8B86-D011-B42D-00C04FC964FF.nr.xml";
     const std::string other = exportDir.path() + "waiting.xml";
     WriteFile(keyFile, "<key/>");
@@ -98,6 +107,7 @@ TEST_F(MonitorStartTest, EndingDeletesEveryKeyFileAndTheHostedObjectsLogToTheMon
     EXPECT_EQ(later.Wait(30000), 0);
     EXPECT_EQ(monitor.Wait(30000), 0);
 
+    EXPECT_FALSE(user.Has("ExportDir"));
     EXPECT_FALSE(Exists(keyFile)) << "every request key file goes when the window goes";
     EXPECT_TRUE(Exists(other));
     const std::string log = ReadFileText(logFolder.path() + "RzLaunch.log");
