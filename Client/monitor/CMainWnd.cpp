@@ -94,5 +94,8 @@ LRESULT CMainWnd::OnDestroy(UINT, WPARAM, LPARAM, BOOL&) {
     }
 
     if (m_spScript && FAILED(m_spScript->DeleteNrXmlFiles(VARIANT_TRUE))) ErrorBox("Unable to delete .nr.xml files");
+    // Without its window the monitor can take no command any more, however the window went (a
+    // WM_CLOSE from outside, say): the process ends too.
+    PostQuitMessage(0);
     return 0;
 }

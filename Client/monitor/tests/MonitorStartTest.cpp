@@ -17,6 +17,7 @@ namespace {
 
 const char kBox[] = "window \"#32770\" \"Corvanelink Export Monitor\" ";
 const char kScriptHostKey[] = "Software\\Microsoft\\Windows Script Host";
+const char kRequestClass[] = "83B6B6FE-34BC-45D4-8248-1524BFB38668";  // CorvCli's Request
 
 std::string ReadFileText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -116,6 +117,26 @@ TEST_F(MonitorStartTest, EndingDeletesEveryKeyFileAndTheHostedObjectsLogToTheMon
     EXPECT_FALSE(Exists(logFolder.path() + "CorvCli.log")) << "nothing of the process goes to the client log";
     DeleteFileA((logFolder.path() + "RzLaunch.log").c_str());
     DeleteFileA(other.c_str());
+}
+
+TEST_F(MonitorStartTest, ObjectThatCannotBeCreatedShowsItsBoxAndLeavesTheKeyFiles) {
+    // The request object's class points at a library that does not exist, for this test only.
+    const std::string classKey =
+        std::string("Software\\Classes\\CLSID\\{") + kRequestClass + "}\\InprocServer32";
+    corvtest::SavedKeyTree server(HKEY_LOCAL_MACHINE, classKey);
+    server.SetString("", nullptr, "C:\\nowhere\\CorvCli.dll");
+    const std::string keyFile = exportDir.path() + "L6F9619FF-8B86-D011-B42D-00C04FC964FF.nr.xml";
+    WriteFile(keyFile, "<key/>");
+
+    RzLaunch monitor("");
+    ProcessUiDriver driver(monitor.pid(), std::string(kBox) + "text -1 key return gone");
+    EXPECT_EQ(monitor.Wait(60000), 0);
+    ASSERT_EQ(driver.Finish(), 0);
+    ASSERT_EQ(driver.lines().size(), 3u);
+    EXPECT_EQ(driver.lines()[1], "text -1 Unable to create CorvCli.Request COM object");
+    EXPECT_EQ(FindMonitorWindow(RzLaunchPathW()), nullptr);
+    EXPECT_TRUE(Exists(keyFile)) << "a window that was never created cleans nothing up";
+    DeleteFileA(keyFile.c_str());
 }
 
 }  // namespace
