@@ -174,7 +174,8 @@ public:
         HANDLE hFind = FindFirstFileA((path_ + "*").c_str(), &found);
         if (hFind != INVALID_HANDLE_VALUE) {
             do {
-                if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) DeleteFileA((path_ + found.cFileName).c_str());
+                if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                    DeleteFileA((path_ + found.cFileName).c_str());
             } while (FindNextFileA(hFind, &found));
             FindClose(hFind);
         }
