@@ -11,6 +11,7 @@
 #include "LoginPrompts.h"
 #include "MonitorCommandLine.h"
 #include "MonitorDispatcher.h"
+#include "MonitorErrorBox.h"
 #include "MonitorLink.h"
 #include "MonitorMutex.h"
 #include "MonitorOwnSender.h"
@@ -21,12 +22,9 @@
 
 namespace {
 
-const char kMonitorCaption[] = "Corvanelink Export Monitor";
 const char kLauncherCaption[] = "Corvanelink Launcher";
 const CorvLogLevel kCommandLogLevel = 0x30000008;
 const CorvLogLevel kErrorLogLevel = 8;
-
-void ErrorBox(const char* pszText) { MessageBoxA(nullptr, pszText, kMonitorCaption, MB_OK | MB_ICONERROR); }
 
 CStringA DatabasePath() { return TheMonitor().appDataDir + "KelSSO.DAT"; }
 
@@ -68,7 +66,7 @@ public:
 
     void DeleteRequestFiles() override {
         if (!m_wnd.m_spScript || FAILED(m_wnd.m_spScript->DeleteNrXmlFiles(VARIANT_TRUE)))
-            ErrorBox("Unable to delete .nr.xml files");
+            MonitorErrorBox("Unable to delete .nr.xml files");
     }
 
     void Uninstall() override {
@@ -90,7 +88,7 @@ public:
     bool EnsureSSODatabase() override { return m_wnd.EnsureSSODatabase(); }
 
     void Configure() override {
-        if (!m_wnd.m_pEFS || FAILED(m_wnd.m_pEFS->Configure())) ErrorBox("Unable to activate configuration");
+        if (!m_wnd.m_pEFS || FAILED(m_wnd.m_pEFS->Configure())) MonitorErrorBox("Unable to activate configuration");
     }
 
     void QuickLink() override { m_wnd.QuickLink(); }
@@ -119,7 +117,7 @@ public:
         CStringA message;
         message.Format("Invalid SSO Import file '%ls'\n%ls", static_cast<const wchar_t*>(CComBSTR(file.c_str())),
                        static_cast<const wchar_t*>(errorText));
-        ErrorBox(message);
+        MonitorErrorBox(message);
     }
 
     ConversionResult ConvertDesktopClient() override {
@@ -213,7 +211,7 @@ bool CMainWnd::CreateSSODatabase(bool /*bForced*/) {
 void CMainWnd::QuickLink() {
     CStringA product = ProdCodeToProdName(TheMonitor().productCode);
     product.MakeLower();
-    if (!m_pEFS || FAILED(m_pEFS->QuickLink(CComBSTR(product)))) ErrorBox("Unable to perform quicklink");
+    if (!m_pEFS || FAILED(m_pEFS->QuickLink(CComBSTR(product)))) MonitorErrorBox("Unable to perform quicklink");
 }
 
 void CMainWnd::ResetPasswordDatabase() {
@@ -242,7 +240,7 @@ void CMainWnd::ResetPasswordDatabase() {
         CStringA message("Unable to reset user id and password;");
         message += reason;
         message += "\nPlease contact your administrator or support staff.";
-        ErrorBox(message);
+        MonitorErrorBox(message);
         return;
     }
     MessageBoxA(nullptr,
@@ -250,7 +248,8 @@ void CMainWnd::ResetPasswordDatabase() {
                 "You will now need to reconfigure your\n"
                 "Corvanelink carrier user names and passwords",
                 kLauncherCaption, MB_OK | MB_ICONINFORMATION);
-    if (CreateSSODatabase(true) && m_pEFS && FAILED(m_pEFS->Configure())) ErrorBox("Unable to activate configuration");
+    if (CreateSSODatabase(true) && m_pEFS && FAILED(m_pEFS->Configure()))
+        MonitorErrorBox("Unable to activate configuration");
 }
 
 void CMainWnd::StartExitPipeMonitor() {
@@ -260,7 +259,7 @@ void CMainWnd::StartExitPipeMonitor() {
     HANDLE thread = CreateThread(nullptr, 16 * 1024, ExitPipeThreadProc, m_hWnd, STACK_SIZE_PARAM_IS_A_RESERVATION,
                                  &threadId);
     if (!thread) {
-        ErrorBox("Unable to create exit pipe monitor thread.");
+        MonitorErrorBox("Unable to create exit pipe monitor thread.");
         return;
     }
     m_hExitPipeThread.Reset(thread);

@@ -5,6 +5,7 @@
 #include "BuiltInLogin.h"
 #include "CLoginExpireDlg.h"
 #include "DownloadedUpdateProgram.h"
+#include "MonitorErrorBox.h"
 #include "MonitorLink.h"
 #include "MonitorOwnSender.h"
 #include "MonitorProcess.h"
@@ -46,9 +47,8 @@ void CMainWnd::CreateTimers() {
                 CloseHandle(thread);
             } else {
                 RzUtilsLogError(GetLastError(), kErrorLogLevel, "RzLaunch Export Polling Thread Creation");
-                MessageBoxA(nullptr,
-                            "Unable to create polling timer or thread for exports. Please contact Corvanelink support.",
-                            "Corvanelink Export Monitor", MB_OK | MB_ICONERROR);
+                MonitorErrorBox(
+                    "Unable to create polling timer or thread for exports. Please contact Corvanelink support.");
             }
         }
     }
@@ -85,7 +85,7 @@ void CMainWnd::OnExportPollTick() {
 void CMainWnd::OnUpdateTick() {
     DeleteDownloadedUpdateProgram();
     if (!m_spScript || FAILED(m_spScript->DeleteNrXmlFiles(0)))
-        MessageBoxA(nullptr, "Unable to delete .nr.xml files", "Corvanelink Export Monitor", MB_OK | MB_ICONERROR);
+        MonitorErrorBox("Unable to delete .nr.xml files");
     CheckForUpdates(false);
 }
 

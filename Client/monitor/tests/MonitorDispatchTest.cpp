@@ -282,6 +282,12 @@ TEST(RemoveUserConfiguration, RemovesPublishedKeyAndEmptyParent) {
     RemoveUserConfiguration();  // nothing there: nothing happens
 }
 
+DWORD WINAPI CloseAfterAWhile(LPVOID handle) {
+    Sleep(100);
+    CloseHandle(static_cast<HANDLE>(handle));
+    return 0;
+}
+
 TEST(DeleteFileRetrying, WaitsForAHolderThatLetsGo) {
     char folder[MAX_PATH], path[MAX_PATH];
     GetTempPathA(MAX_PATH, folder);
@@ -291,14 +297,7 @@ TEST(DeleteFileRetrying, WaitsForAHolderThatLetsGo) {
     EXPECT_FALSE(DeleteFileRetrying(path, 3, 10));
     EXPECT_NE(GetFileAttributesA(path), INVALID_FILE_ATTRIBUTES);
 
-    HANDLE releaser = CreateThread(
-        nullptr, 0,
-        [](LPVOID handle) -> DWORD {
-            Sleep(100);
-            CloseHandle(static_cast<HANDLE>(handle));
-            return 0;
-        },
-        held, 0, nullptr);
+    HANDLE releaser = CreateThread(nullptr, 0, CloseAfterAWhile, held, 0, nullptr);
     EXPECT_TRUE(DeleteFileRetrying(path, 50, 10));
     WaitForSingleObject(releaser, INFINITE);
     CloseHandle(releaser);
