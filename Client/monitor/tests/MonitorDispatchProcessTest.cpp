@@ -88,31 +88,6 @@ private:
     bool moved_ = false;
 };
 
-// tools/uidriver against the monitor's process; its output lines once it has ended.
-class MonitorDriver {
-public:
-    MonitorDriver(DWORD pid, const std::string& steps) {
-        char folder[MAX_PATH], path[MAX_PATH];
-        GetTempPathA(MAX_PATH, folder);
-        GetTempFileNameA(folder, "uid", 0, path);
-        output_ = path;
-        child_ = std::make_unique<corvtest::Child>(
-            "uidriver.exe", "-t 20000 -c -p " + std::to_string(pid) + " -o \"" + output_ + "\" " + steps);
-    }
-    ~MonitorDriver() { DeleteFileA(output_.c_str()); }
-    long Finish() { return child_->Wait(60000); }
-    std::vector<std::string> Lines() const {
-        std::vector<std::string> lines;
-        std::istringstream in(ReadWholeFile(output_));
-        for (std::string line; std::getline(in, line);) lines.push_back(line.substr(0, line.find('\r')));
-        return lines;
-    }
-
-private:
-    std::string output_;
-    std::unique_ptr<corvtest::Child> child_;
-};
-
 // The monitor's window, once its own command line has run (the window exists before that).
 HWND WaitForMonitorReady(const RzLaunch& monitor) {
     HWND window = WaitForMonitorWindow();
@@ -265,11 +240,11 @@ TEST_F(MonitorDispatchTest, LineWhileABoxIsOpenWaitsAndAnotherProcessesShutdownI
     EXPECT_EQ(SendMonitorCommand(window, "shutdown", 5000), MonitorReply::Refused);
     EXPECT_EQ(SendMonitorCommand(window, "x uninstall", 5000), MonitorReply::Refused);
 
-    MonitorDriver driver(monitor.pid(),
+    ProcessUiDriver driver(monitor.pid(),
                          "window #32770 \"Corvanelink Launcher\" text -1 click 2 gone "
                          "window #32770 \"Corvanelink Launcher\" text -1 click 1 gone");
     ASSERT_EQ(driver.Finish(), 0);
-    const std::vector<std::string> lines = driver.Lines();
+    const std::vector<std::string>& lines = driver.lines();
     ASSERT_EQ(lines.size(), 6u);  // window, text, gone, window, text, gone
     EXPECT_EQ(lines[1],
               "text -1 This will completely reset the Corvanelink password database.\\nWhen this operation completes "
@@ -291,13 +266,13 @@ TEST_F(MonitorDispatchTest, ResetDeletesTheStoreOrSaysWhyNot) {
     // Deleted: the completion box; option 'D' creates no new store.
     ASSERT_TRUE(WriteWholeFile(store.path(), "not a store"));
     {
-        MonitorDriver driver(monitor.pid(),
+        ProcessUiDriver driver(monitor.pid(),
                              "window #32770 \"Corvanelink Launcher\" click 1 gone "
                              "window #32770 \"Corvanelink Launcher\" text -1 click 1 gone");
         EXPECT_EQ(SendMonitorCommand(window, "resetpwd", 10000), MonitorReply::Acknowledged);
         ASSERT_EQ(driver.Finish(), 0);
-        ASSERT_EQ(driver.Lines().size(), 5u);  // window, gone, window, text, gone
-        EXPECT_EQ(driver.Lines()[3],
+        ASSERT_EQ(driver.lines().size(), 5u);  // window, gone, window, text, gone
+        EXPECT_EQ(driver.lines()[3],
                   "text -1 The Corvanelink master user and password has been reset.\\nYou will now need to reconfigure "
                   "your\\nCorvanelink carrier user names and passwords");
         EXPECT_FALSE(Exists(store.path()));
@@ -308,13 +283,13 @@ TEST_F(MonitorDispatchTest, ResetDeletesTheStoreOrSaysWhyNot) {
     HANDLE held = CreateFileA(store.path().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     {
-        MonitorDriver driver(monitor.pid(),
+        ProcessUiDriver driver(monitor.pid(),
                              "window #32770 \"Corvanelink Launcher\" click 1 gone "
                              "window #32770 \"Corvanelink Export Monitor\" text -1 click 1 gone");
         EXPECT_EQ(SendMonitorCommand(window, "resetpwd", 10000), MonitorReply::Acknowledged);
         ASSERT_EQ(driver.Finish(), 0);
-        ASSERT_EQ(driver.Lines().size(), 5u);
-        const std::string text = driver.Lines()[3];
+        ASSERT_EQ(driver.lines().size(), 5u);
+        const std::string text = driver.lines()[3];
         EXPECT_EQ(text.find("text -1 Unable to reset user id and password;"), 0u) << text;
         EXPECT_NE(text.find("\\nPlease contact your administrator or support staff."), std::string::npos) << text;
     }
@@ -405,9 +380,9 @@ TEST_F(MonitorSessionTest, SessionTickRearmsAndWarnsAtTheLastQuarterHour) {
             ASSERT_NE(LogIn(), 0);
         }
         const size_t offset = LogSize();
-        std::unique_ptr<MonitorDriver> driver;
+        std::unique_ptr<ProcessUiDriver> driver;
         if (c.driverSteps)
-            driver = std::make_unique<MonitorDriver>(
+            driver = std::make_unique<ProcessUiDriver>(
                 monitor.pid(), std::string("window #32770 \"Corvanelink Login Expiration\" ") + c.driverSteps);
         ASSERT_TRUE(PostMessageA(window, WM_TIMER, IDT_LOGIN_EXPIRY, 0));
         if (driver) {
