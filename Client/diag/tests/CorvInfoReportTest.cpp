@@ -393,10 +393,13 @@ TEST_F(CorvInfoReport, CopyPutsTheReportOnTheClipboardAndTheFocusOnClose) {
     EXPECT_EQ(0, program->Close());
 }
 
-TEST_F(CorvInfoReport, NeitherButtonIsTheDefaultAndTheReportIsReadOnly) {
+TEST_F(CorvInfoReport, ReportFromItsStartNeitherButtonTheDefault) {
     auto program = Start();
     ASSERT_NE(nullptr, program->dialog());
     ASSERT_TRUE(program->WaitForFocus(kClose)) << program->FocusId();
+    // Scrolled to the top, the caret at the start.
+    EXPECT_EQ(0, SendMessageA(program->Item(kReport), EM_GETFIRSTVISIBLELINE, 0, 0));
+    EXPECT_EQ(0, SendMessageA(program->Item(kReport), EM_GETSEL, 0, 0));
     program->Key(VK_TAB);
     ASSERT_TRUE(program->WaitForFocus(kReport)) << program->FocusId();
     // With the focus in the report no button shows as the default one; the dialog's default
