@@ -2,7 +2,8 @@
 // the report read from control 201, the buttons clicked and keys typed, the focus read, the
 // clipboard read by this process after a copy. The configuration is set in both hives for each
 // case (and put back afterwards); the service stand-in is the login server. Cases check only the
-// lines that vary; one report is compared whole with the facts this process reads itself.
+// lines that vary; one report is compared whole with the facts this process reads itself. One
+// report is built in this process, without the information object.
 #include <windows.h>
 #include <shlobj.h>
 
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "CInfoDlg.h"
 #include "HttpTestSupport.h"
 #include "ProgramDialog.h"
 #include "RegistrySandbox.h"
@@ -335,6 +337,18 @@ TEST_F(CorvInfoReport, LoginServerLinesBySsoOption) {
         EXPECT_EQ(c.lines, Section(ReportLines(), "     CV SSO Option:", "     CV Diary On/Off")) << label;
         EXPECT_EQ(c.asked, stub.Count(kVersionPage) > 0) << label;
     }
+}
+
+// Without the information object (its creation failed) the report goes without the version.
+TEST_F(CorvInfoReport, WithoutTheInformationObjectNoServerVersion) {
+    user.SetString("SSOOption", "D");
+    SetServer(stub.HttpsUrl());
+    CInfoDlg dialog(nullptr);
+    dialog.BuildReport();
+    EXPECT_EQ((std::vector<std::string>{"     CV SSO Option: D", "          KW Server Name: " + stub.HttpsUrl(),
+                                        "          KW Server Port: 5050"}),
+              Section(SplitLines(std::string(dialog.Report())), "     CV SSO Option:", "     CV Diary On/Off"));
+    EXPECT_EQ(0, stub.Count(kVersionPage));
 }
 
 // Lines 23 to 25 by the diary and automatic-update values of both hives.

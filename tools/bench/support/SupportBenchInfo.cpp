@@ -1,5 +1,5 @@
-// support_bench: how fast the support programs answer, under Wine, with the service stand-in as
-// the login server (run it while the stand-in serves; it sets and puts back the configuration).
+// CorvInfo's figures, with the service stand-in as the login server (it sets and puts back the
+// configuration it needs):
 //   CorvInfo start -> the whole report in its dialog (SSO option 'D', the login server answering
 //   at once): median of 10 starts
 //   BuildReport without the login server, in this process: the first call, then the median of 20
@@ -15,6 +15,7 @@
 #include "ProgramDialog.h"
 #include "SavedValue.h"
 #include "ServiceStubClient.h"
+#include "SupportBench.h"
 
 namespace {
 
@@ -25,6 +26,8 @@ double Median(std::vector<double> v) {
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
+std::string CorvInfoExe() { return corvbench::BuildFolder() + "Client\\CorvInfo.exe"; }
+
 void PrintFigure(const char* what, const std::vector<double>& v) {
     std::printf("%s: median %.1f ms of %zu (min %.1f, max %.1f)\n", what, Median(v), v.size(),
                 *std::min_element(v.begin(), v.end()), *std::max_element(v.begin(), v.end()));
@@ -32,7 +35,7 @@ void PrintFigure(const char* what, const std::vector<double>& v) {
 
 }  // namespace
 
-int main() {
+CORV_SUPPORT_FIGURE(CorvInfoFigures, "CorvInfo") {
     corvtest::ServiceStubClient stub;
     if (!stub.IsAvailable() || !stub.Reset()) {
         std::printf("support_bench: no service stand-in (%s)\n", stub.WhyNot().c_str());
@@ -41,10 +44,11 @@ int main() {
     corvbench::SavedValue option(HKEY_CURRENT_USER, kConfigKey, "SSOOption", std::string("D"));
     corvbench::SavedValue server(HKEY_CURRENT_USER, kConfigKey, "CVLMServer", stub.HttpsUrl());
 
-    const auto startToReport = [](const char* mark, std::vector<double>* times) {
+    const std::string exe = CorvInfoExe();
+    const auto startToReport = [&](const char* mark, std::vector<double>* times) {
         for (int i = 0; i < 10; ++i) {
             const double t0 = corvbench::NowMs();
-            corvtest::ProgramDialog program(CORVINFO_EXE, "");
+            corvtest::ProgramDialog program(exe.c_str(), "");
             // The report is in the dialog before the dialog shows.
             if (!program.WaitForDialog("Corvanelink System Information") ||
                 program.Text(201).find(mark) == std::string::npos)
@@ -80,9 +84,12 @@ int main() {
         info->get_KWServerInfo(ATL::CComBSTR(L"version"), &version);
         questions.push_back(corvbench::NowMs() - t0);
     }
-    if (!creations.empty() && !questions.empty()) {
-        PrintFigure("  in this process: creating the CorvInfo object", creations);
-        PrintFigure("  in this process: its first KWServerInfo(\"version\")", questions);
+    if (creations.size() > 1 && questions.size() > 1) {
+        std::printf("  in this process: creating the CorvInfo object: first %.1f ms, ", creations[0]);
+        PrintFigure("then", std::vector<double>(creations.begin() + 1, creations.end()));
+        std::printf("  in this process: a new object's KWServerInfo(\"version\") (proxy search, two https requests): "
+                    "first %.1f ms, ", questions[0]);
+        PrintFigure("then", std::vector<double>(questions.begin() + 1, questions.end()));
     }
     CoUninitialize();
 
