@@ -65,6 +65,10 @@ def main():
         if os.path.exists(shell_demo):
             step("CVLPortDemo.exe: another program drives the browser shell CVLPort.exe")
             rc |= subprocess.call(WINE + ["run", shell_demo])
+        info_demo = os.path.join(BUILD, "tools", "demo", "CorvInfoDemo.exe")
+        if os.path.exists(info_demo):
+            step("CorvInfoDemo.exe: CorvInfo's report copied to the clipboard and read by another program")
+            rc |= subprocess.call(WINE + ["run", info_demo])
         demo_dir = os.path.join(TOOLS, "demo")
         for script in sorted(f for f in os.listdir(demo_dir) if f.endswith(".js")):
             step("cscript " + script)
