@@ -4,8 +4,9 @@
 #   corv_add_gtest(NAME SOURCES ... [LIBS ...] [PARALLEL] [LOCKS ...] [TIMEOUT s])
 #       A GoogleTest program. Without PARALLEL it holds the "prefix" lock, so tests that share
 #       registry values, named kernel objects or windows never run at the same time.
-#   corv_add_jscript_test(NAME SCRIPT [PARALLEL] [LOCKS ...] [ARGS ...])
-#       A JScript file run by Wine's cscript with tools/jstest.js around it.
+#   corv_add_jscript_test(NAME SCRIPT [PARALLEL] [LOCKS ...] [ARGS ...] [WITH FILE ...])
+#       A JScript file run by Wine's cscript with tools/jstest.js, tools/stubclient.js and each
+#       WITH file (helpers shared by a folder's scripts) in front of it.
 #   corv_add_prefix_step(NAME COMMAND ...)
 #       A set-up step for the prefix (register a COM server, install a test certificate).
 #       It runs after the prefix exists and before any test.
@@ -36,7 +37,7 @@ endfunction()
 
 # Takes the whole argument list of the two functions below and applies the shared properties.
 function(_corv_test_properties name)
-  cmake_parse_arguments(A "PARALLEL" "TIMEOUT" "LOCKS;SOURCES;LIBS;ARGS" ${ARGN})
+  cmake_parse_arguments(A "PARALLEL" "TIMEOUT" "LOCKS;SOURCES;LIBS;ARGS;WITH" ${ARGN})
   set(locks ${A_LOCKS})
   if(NOT A_PARALLEL)
     list(APPEND locks prefix)
@@ -62,8 +63,12 @@ function(corv_add_gtest name)
 endfunction()
 
 function(corv_add_jscript_test name script)
-  cmake_parse_arguments(A "PARALLEL" "TIMEOUT" "LOCKS;ARGS" ${ARGN})
-  add_test(NAME ${name} COMMAND ${CORV_PYTHON} ${CORV_WINE_PY} jscript ${script} ${A_ARGS})
+  cmake_parse_arguments(A "PARALLEL" "TIMEOUT" "LOCKS;ARGS;WITH" ${ARGN})
+  set(with)
+  foreach(file ${A_WITH})
+    list(APPEND with --with ${file})
+  endforeach()
+  add_test(NAME ${name} COMMAND ${CORV_PYTHON} ${CORV_WINE_PY} jscript ${with} ${script} ${A_ARGS})
   _corv_test_properties(${name} ${ARGN})
 endfunction()
 

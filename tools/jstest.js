@@ -29,6 +29,10 @@ var JSTest = (function () {
             try { fn(); } catch (e) { return e; }
             fail((what ? what + ": " : "") + "no error was thrown");
         },
+        // Runs fn and checks the code of the error it throws, as hex ("0x80070057").
+        throwsCode: function (fn, expected, what) {
+            JSTest.eq(hex(JSTest.throws(fn, what).number), expected, what);
+        },
         // The text of a file, empty when there is none.
         readText: function (path) {
             var fso = new ActiveXObject("Scripting.FileSystemObject");
@@ -79,3 +83,5 @@ var JSTest = (function () {
     };
 })();
 var test = JSTest.test, expect = JSTest;
+// An error number (HRESULT) as the tests write it: "0x8000ffff".
+function hex(n) { return "0x" + (n >>> 0).toString(16); }

@@ -3,7 +3,9 @@
 
   wine.py prefix                      create the build's test prefix if it is missing (idempotent)
   wine.py gtest PROGRAM [ARGS...]     run a GoogleTest program; passes only on its own success line
-  wine.py jscript SCRIPT [ARGS...]    run a JScript test under cscript with tools/jstest.js and tools/stubclient.js around it
+  wine.py jscript [--with FILE]... SCRIPT [ARGS...]
+                                      run a JScript test under cscript with tools/jstest.js,
+                                      tools/stubclient.js and each FILE in front of it
   wine.py run PROGRAM [ARGS...]       run any program; exit code passed through
   wine.py reg ARGS...                 wine reg ARGS (for tests that look at the registry)
   wine.py can-run ARCH                exit 0 when this machine runs ARCH (i686 or x86_64) programs
@@ -200,10 +202,14 @@ def gtest(argv):
 
 
 def jscript(argv):
+    parts = [os.path.join(TOOLS, "jstest.js"), os.path.join(TOOLS, "stubclient.js")]
+    while len(argv) >= 2 and argv[0] == "--with":
+        parts.append(argv[1])
+        argv = argv[2:]
     script, args = argv[0], argv[1:]
     harness = ""
-    for part in ("jstest.js", "stubclient.js"):
-        with open(os.path.join(TOOLS, part), encoding="utf-8") as f:
+    for part in parts:
+        with open(part, encoding="utf-8") as f:
             harness += f.read() + "\n"
     with open(script, encoding="utf-8") as f:
         body = f.read()

@@ -7,19 +7,6 @@ var server = shell.Environment("PROCESS")("CORV_STUB_HTTP_URL");
 
 var E_UNEXPECTED = "0x8000ffff", E_INVALIDARG = "0x80070057";
 
-function hex(n) { return "0x" + (n >>> 0).toString(16); }
-function fails(fn, expected, what) { expect.eq(hex(expect.throws(fn, what).number), expected, what); }
-
-
-// A browser of its own that quits when the object goes.
-function newBrowser() {
-    var o = new ActiveXObject("KelIEBase.NetIEEmulator");
-    o.CloseIEOnLaunch(true);
-    o.CreateBrowser(false);
-    return o;
-}
-function release() { CollectGarbage(); }
-
 // A page source is a byte string: two bytes to a JScript character. The bytes as characters.
 function bytes(source) {
     var out = "";
@@ -57,13 +44,13 @@ test("GET and POST reach the service as the script gave them", function () {
     }
     o.HTTPPost(server + "/kelie/form", "", 15000);
     expect.eq(last("/kelie/form", "method"), "GET", "empty arguments");
-    fails(function () { o.HTTPPost(server + "/kelie/form", "name=\u4e2d", 1000); }, E_INVALIDARG, "outside the code page");
+    expect.throwsCode(function () { o.HTTPPost(server + "/kelie/form", "name=\u4e2d", 1000); }, E_INVALIDARG, "outside the code page");
     expect.eq(last("/kelie/form", "method"), "GET", "nothing sent");
 
     var proxy = o.ObtainBrowserObject();
     expect.eq(proxy.LocationURL, server + "/kelie/form");
-    fails(function () { o.CreateBrowser(false); }, E_UNEXPECTED, "second CreateBrowser");
-    fails(function () { o.AttachBrowser(proxy); }, E_UNEXPECTED, "AttachBrowser while attached");
+    expect.throwsCode(function () { o.CreateBrowser(false); }, E_UNEXPECTED, "second CreateBrowser");
+    expect.throwsCode(function () { o.AttachBrowser(proxy); }, E_UNEXPECTED, "AttachBrowser while attached");
     expect.eq(proxy.LocationURL, server + "/kelie/form", "the first browser stays");
     o = null;
     proxy = null;
@@ -115,7 +102,7 @@ test("the lookups find the window, tab, documents, frames and browser", function
     expect.eq(finder.GetFrameDoc(doc, 99), null, "index out of range");
     var badIds = [["an empty name", ""], ["a boolean", true], ["a real", 1.5]];
     for (var i = 0; i < badIds.length; i++)
-        fails(function () { finder.GetFrameDoc(doc, badIds[i][1]); }, E_INVALIDARG, badIds[i][0]);
+        expect.throwsCode(function () { finder.GetFrameDoc(doc, badIds[i][1]); }, E_INVALIDARG, badIds[i][0]);
     expect.eq(finder.GetDocByTitle(title, "").title, title, "an empty FrameID takes the document");
 
     expect.eq(finder.GetDocByContents("right-only-text " + UNIQUE).URL, server + "/kelie/right");
@@ -130,7 +117,7 @@ test("the lookups find the window, tab, documents, frames and browser", function
 
     var attached = new ActiveXObject("KelIEBase.NetIEEmulator");
     attached.AttachBrowser(browser);
-    fails(function () { attached.AttachBrowser(browser); }, E_UNEXPECTED, "second attach");
+    expect.throwsCode(function () { attached.AttachBrowser(browser); }, E_UNEXPECTED, "second attach");
     expect.eq(attached.GetDocByTitle("").title, title, "the attached browser's document");
     // Title searches keep to the attached browser's process, not the script's.
     expect.ok(attached.GetBOByTitle(title) !== null, "title search in the browser's process");
@@ -151,7 +138,7 @@ test("a browser started by path opens the blank page of the service's host", fun
     expect.eq(last("/blank.html", "host").toLowerCase().indexOf("corv-service.test"), 0, "served through the proxy");
     expect.ok(proxy.HWND !== 0, "its window");
     expect.ok(bytes(o.HTTPGet(server + "/kelie/page", 15000)).indexOf("hello kelie") >= 0, "then navigates");
-    fails(function () { o.CreateBrowser(true); }, E_UNEXPECTED, "second CreateBrowser");
+    expect.throwsCode(function () { o.CreateBrowser(true); }, E_UNEXPECTED, "second CreateBrowser");
     o = proxy = null;
     release();
 });

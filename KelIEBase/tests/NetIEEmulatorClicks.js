@@ -5,19 +5,8 @@ var server = shell.Environment("PROCESS")("CORV_STUB_HTTP_URL");
 
 var E_INVALIDARG = "0x80070057";
 
-function hex(n) { return "0x" + (n >>> 0).toString(16); }
-function fails(fn, expected, what) { expect.eq(hex(expect.throws(fn, what).number), expected, what); }
-
 function waitFor(path, n) { return Number(control("wait", "path=" + path + "&count=" + n + "&timeout_ms=15000")); }
 function count(path) { return Number(control("count", "path=" + path)); }
-
-function newBrowser() {
-    var o = new ActiveXObject("KelIEBase.NetIEEmulator");
-    o.CloseIEOnLaunch(true);
-    o.CreateBrowser(false);
-    return o;
-}
-function release() { CollectGarbage(); }
 
 var PAGE = "<html><head><title>Clicks</title></head><body>" +
     "<a href=\"/kelie/clicks/plain\">no tab index</a>" +
@@ -51,7 +40,7 @@ test("links are found by their full address, or by its end with matchtail", func
     expect.eq(waitFor("/kelie/clicks/ten", 1), 1);
     load(o);
     expect.eq(o.ClickAnchorByHREF("", "/KELIE/clicks/ten", 1), -2, "case matters");
-    fails(function () { o.ClickAnchorByHREF("", "/\u4e2d", 1); }, E_INVALIDARG, "outside the code page");
+    expect.throwsCode(function () { o.ClickAnchorByHREF("", "/\u4e2d", 1); }, E_INVALIDARG, "outside the code page");
     o = null;
     release();
 });
@@ -81,7 +70,7 @@ test("elements by attribute: integers by prefix, strings exactly, forms by name"
         expect.eq(status, c[5], c[0] + ": status");
         if (c[6] !== null) expect.eq(waitFor(c[6], 1), 1, c[0] + ": reached " + c[6]);
     }
-    fails(function () { o.ClickElementByAttribute("", "A", "id", "\u4e2d"); }, E_INVALIDARG, "outside the code page");
+    expect.throwsCode(function () { o.ClickElementByAttribute("", "A", "id", "\u4e2d"); }, E_INVALIDARG, "outside the code page");
     o = null;
     release();
 });

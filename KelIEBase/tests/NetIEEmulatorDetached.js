@@ -2,9 +2,6 @@
 // attached: its flags, its refusals of bad input and its proxy.
 var PROGIDS = ["KelIEBase.NetIEEmulator", "KelIEBase.NetIEEmulator.1"];
 
-function hex(n) { return "0x" + (n >>> 0).toString(16); }
-function fails(fn, expected, what) { expect.eq(hex(expect.throws(fn, what).number), expected, what); }
-
 var E_UNEXPECTED = "0x8000ffff", E_INVALIDARG = "0x80070057", E_NOTIMPL = "0x80004001";
 
 test("a new object's flags", function () {
@@ -27,16 +24,16 @@ test("a new object's flags", function () {
 test("without a browser: idle, and no navigation, wait or document", function () {
     var o = new ActiveXObject("KelIEBase.NetIEEmulator");
     expect.eq(o.BrowserIdle(), 1);
-    fails(function () { o.WaitForBrowser(0, 0); }, E_UNEXPECTED, "WaitForBrowser");
-    fails(function () { o.HTTPGet("http://localhost/", 0); }, E_UNEXPECTED, "HTTPGet");
-    fails(function () { o.HTTPPost("http://localhost/", "a=1", 0); }, E_UNEXPECTED, "HTTPPost");
-    fails(function () { o.GetDocByTitle(""); }, E_UNEXPECTED, "GetDocByTitle");
+    expect.throwsCode(function () { o.WaitForBrowser(0, 0); }, E_UNEXPECTED, "WaitForBrowser");
+    expect.throwsCode(function () { o.HTTPGet("http://localhost/", 0); }, E_UNEXPECTED, "HTTPGet");
+    expect.throwsCode(function () { o.HTTPPost("http://localhost/", "a=1", 0); }, E_UNEXPECTED, "HTTPPost");
+    expect.throwsCode(function () { o.GetDocByTitle(""); }, E_UNEXPECTED, "GetDocByTitle");
     expect.eq(o.GetBOByTitle("no window has this title 7f3e"), null);
     expect.eq(o.GetBOByContents("no page has this text 7f3e"), null);
     var notADocument = new ActiveXObject("Scripting.Dictionary");
     expect.eq(o.GetBOByDocument(notADocument), null);
-    fails(function () { o.GetDocByContents(""); }, E_INVALIDARG, "GetDocByContents");
-    fails(function () { o.GetFrameDoc(notADocument, 0); }, E_INVALIDARG, "GetFrameDoc");
+    expect.throwsCode(function () { o.GetDocByContents(""); }, E_INVALIDARG, "GetDocByContents");
+    expect.throwsCode(function () { o.GetFrameDoc(notADocument, 0); }, E_INVALIDARG, "GetFrameDoc");
     expect.eq(o.IsURLProtectedMode(""), false);
     expect.eq(o.IsURLProtectedMode("http://localhost/"), false);
 });
@@ -46,9 +43,9 @@ test("the proxy answers E_UNEXPECTED while no browser is held, and keeps its obj
     var proxy = o.ObtainBrowserObject();
     o = null;
     CollectGarbage();
-    fails(function () { proxy.Navigate("http://localhost/"); }, E_UNEXPECTED, "Navigate");
-    fails(function () { return proxy.LocationURL; }, E_UNEXPECTED, "LocationURL");
-    fails(function () { return proxy.HWND; }, E_UNEXPECTED, "HWND");
+    expect.throwsCode(function () { proxy.Navigate("http://localhost/"); }, E_UNEXPECTED, "Navigate");
+    expect.throwsCode(function () { return proxy.LocationURL; }, E_UNEXPECTED, "LocationURL");
+    expect.throwsCode(function () { return proxy.HWND; }, E_UNEXPECTED, "HWND");
 });
 
 test("AttachBrowser refuses what leads to no browser", function () {
@@ -61,14 +58,14 @@ test("AttachBrowser refuses what leads to no browser", function () {
         ["a window that does not exist", 0x7ffffff0]
     ];
     for (var i = 0; i < cases.length; i++)
-        fails(function () { o.AttachBrowser(cases[i][1]); }, E_INVALIDARG, cases[i][0]);
+        expect.throwsCode(function () { o.AttachBrowser(cases[i][1]); }, E_INVALIDARG, cases[i][0]);
     expect.eq(o.BrowserIdle(), 1, "still detached");
 });
 
 test("text outside the ANSI code page is refused", function () {
     var o = new ActiveXObject("KelIEBase.NetIEEmulator");
-    fails(function () { o.GetBOByTitle("\u4e2d\u6587"); }, E_INVALIDARG, "title");
-    fails(function () { o.CreateBrowserAtURL("http://localhost/\u4e2d"); }, E_INVALIDARG, "URL");
+    expect.throwsCode(function () { o.GetBOByTitle("\u4e2d\u6587"); }, E_INVALIDARG, "title");
+    expect.throwsCode(function () { o.CreateBrowserAtURL("http://localhost/\u4e2d"); }, E_INVALIDARG, "URL");
 });
 
 test("forms and clicks without a browser find no document", function () {
@@ -86,9 +83,9 @@ test("page buffers and captures without a browser", function () {
     expect.ok(!o.FrameBuffer(0), "FrameBuffer gives no text");
     expect.ok(!o.FrameBuffer("nosuchframe"), "FrameBuffer by name gives no text");
     var notADocument = new ActiveXObject("Scripting.Dictionary");
-    fails(function () { o.GetDocPageBuffer(notADocument); }, E_POINTER, "GetDocPageBuffer");
-    fails(function () { o.GetDocPageBufferWithFrames(notADocument); }, E_OUTOFMEMORY, "GetDocPageBufferWithFrames");
-    fails(function () { o.GetIEBOPageBuffer(notADocument); }, E_INVALIDARG, "GetIEBOPageBuffer");
-    fails(function () { o.PDFSaveToFile("", 0, 0); }, E_INVALIDARG, "empty name");
-    fails(function () { o.PDFSaveToFile("C:\\\u4e2d.pdf", 0, 0); }, E_INVALIDARG, "name outside the code page");
+    expect.throwsCode(function () { o.GetDocPageBuffer(notADocument); }, E_POINTER, "GetDocPageBuffer");
+    expect.throwsCode(function () { o.GetDocPageBufferWithFrames(notADocument); }, E_OUTOFMEMORY, "GetDocPageBufferWithFrames");
+    expect.throwsCode(function () { o.GetIEBOPageBuffer(notADocument); }, E_INVALIDARG, "GetIEBOPageBuffer");
+    expect.throwsCode(function () { o.PDFSaveToFile("", 0, 0); }, E_INVALIDARG, "empty name");
+    expect.throwsCode(function () { o.PDFSaveToFile("C:\\\u4e2d.pdf", 0, 0); }, E_INVALIDARG, "name outside the code page");
 });

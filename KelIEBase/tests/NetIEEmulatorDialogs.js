@@ -6,8 +6,6 @@ var server = shell.Environment("PROCESS")("CORV_STUB_HTTP_URL");
 var journalPath = shell.RegRead("HKCU\\Software\\CorvTest\\IEStandIn\\JournalPath");
 
 var E_INVALIDARG = "0x80070057";
-function hex(n) { return "0x" + (n >>> 0).toString(16); }
-function fails(fn, expected, what) { expect.eq(hex(expect.throws(fn, what).number), expected, what); }
 
 // A page whose answer asks the stand-in for a dialog on load ("OK|Cancel:text").
 function serveDialogPage(path, dialog) {
@@ -31,14 +29,6 @@ function waitFor(cond) {
     for (var i = 0; i < 100 && !cond(); i++) sleep(100);
     return cond();
 }
-
-function newBrowser() {
-    var o = new ActiveXObject("KelIEBase.NetIEEmulator");
-    o.CloseIEOnLaunch(true);
-    o.CreateBrowser(false);
-    return o;
-}
-function release() { CollectGarbage(); }
 
 // Opens the page and returns once its dialog is up (the page stays interactive meanwhile).
 function openDialogPage(o, path, dialog) {
@@ -101,7 +91,7 @@ test("an asynchronous request presses the button of a dialog that comes later", 
     sleep(500);
     expect.eq(dialogLines(mark), "dialog show Message from webpage", "nothing pressed");
     expect.eq(o.CloseChildDialogByButton("OK"), 0);
-    fails(function () { o.CloseChildDialogByButtonAsync("", 10, 1); }, E_INVALIDARG, "empty caption");
+    expect.throwsCode(function () { o.CloseChildDialogByButtonAsync("", 10, 1); }, E_INVALIDARG, "empty caption");
     release(o = null);
 });
 
@@ -126,7 +116,7 @@ test("a dialog that a click opens holds the click until the asynchronous request
 test("without a browser the dialog methods find nothing", function () {
     var o = new ActiveXObject("KelIEBase.NetIEEmulator");
     expect.eq(o.CloseChildDialogByButton("OK"), -1);
-    fails(function () { o.CloseChildDialogByButtonAsync("OK", 10, 1); }, E_INVALIDARG, "async");
+    expect.throwsCode(function () { o.CloseChildDialogByButtonAsync("OK", 10, 1); }, E_INVALIDARG, "async");
     expect.eq(o.DoBasicAuthorizationPopup(0, "", "u", "p"), -1, "logon");
 });
 
@@ -136,7 +126,7 @@ test("after the browser has gone the dialog methods find nothing", function () {
     o.ObtainBrowserObject().Quit();
     sleep(1000);
     expect.eq(o.CloseChildDialogByButton("OK"), -1);
-    fails(function () { o.CloseChildDialogByButtonAsync("OK", 10, 1); }, E_INVALIDARG, "async");
+    expect.throwsCode(function () { o.CloseChildDialogByButtonAsync("OK", 10, 1); }, E_INVALIDARG, "async");
     expect.eq(o.DoBasicAuthorizationPopup(-200, "", "u", "p"), -1, "logon");
     release(o = null);
 });

@@ -6,19 +6,8 @@ var server = shell.Environment("PROCESS")("CORV_STUB_HTTP_URL");
 
 var E_INVALIDARG = "0x80070057";
 
-function hex(n) { return "0x" + (n >>> 0).toString(16); }
-function fails(fn, expected, what) { expect.eq(hex(expect.throws(fn, what).number), expected, what); }
-
 // Waits until the path has been asked for n times since the last "clear"; the number seen.
 function waitFor(path, n) { return Number(control("wait", "path=" + path + "&count=" + n + "&timeout_ms=15000")); }
-
-function newBrowser() {
-    var o = new ActiveXObject("KelIEBase.NetIEEmulator");
-    o.CloseIEOnLaunch(true);
-    o.CreateBrowser(false);
-    return o;
-}
-function release() { CollectGarbage(); }
 
 var LOGIN_FORM =
     "<form name=\"login\" method=\"post\" action=\"/kelie/forms/done\">" +
@@ -77,8 +66,8 @@ test("FormFill fills what the carrier then receives", function () {
 test("arguments that cannot be 8-bit text fill nothing", function () {
     var o = newBrowser();
     o.HTTPGet(server + "/kelie/forms/login", 15000);
-    fails(function () { o.FormFill("", "user=\u4e2d\u6587"); }, E_INVALIDARG, "outside the code page");
-    fails(function () { o.FormFill("", "user=a\u0000b\npwd=c"); }, E_INVALIDARG, "a NUL");
+    expect.throwsCode(function () { o.FormFill("", "user=\u4e2d\u6587"); }, E_INVALIDARG, "outside the code page");
+    expect.throwsCode(function () { o.FormFill("", "user=a\u0000b\npwd=c"); }, E_INVALIDARG, "a NUL");
     control("clear", "", "");
     o.ClickFormElementByAttribute("", "login", "INPUT", "name", "go");
     waitFor("/kelie/forms/done", 1);

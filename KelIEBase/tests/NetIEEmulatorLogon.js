@@ -30,14 +30,6 @@ function base64(text) {
 var USER = "amy", PASSWORD = "s3:cr\u00e9t p";
 var WELCOME = "<html><head><title>Carrier home</title></head><body>welcome amy</body></html>";
 
-function newBrowser() {
-    var o = new ActiveXObject("KelIEBase.NetIEEmulator");
-    o.CloseIEOnLaunch(true);
-    o.CreateBrowser(false);
-    return o;
-}
-function release() { CollectGarbage(); }
-
 // A carrier page behind Basic authentication whose logon box has the layout.
 function serveLogonPage(path, layout) {
     control("answer", "path=" + path + "&handler=basic&header=Content-Type:%20text/html&header=X-Stand-In:%20logon=" +

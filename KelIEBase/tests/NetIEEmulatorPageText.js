@@ -6,7 +6,6 @@ var server = shell.Environment("PROCESS")("CORV_STUB_HTTP_URL");
 var port = shell.Environment("PROCESS")("CORV_STUB_HTTP_PORT");
 var fso = new ActiveXObject("Scripting.FileSystemObject");
 
-
 // A page source is a byte string: two bytes to a JScript character. The bytes as characters.
 function bytes(source) {
     var out = "";
@@ -19,14 +18,6 @@ function bytes(source) {
 }
 // The UTF-8 bytes of a text, one character each (what XMLHTTP sends as the answer's body).
 function utf8(text) { return unescape(encodeURIComponent(text)); }
-
-function newBrowser() {
-    var o = new ActiveXObject("KelIEBase.NetIEEmulator");
-    o.CloseIEOnLaunch(true);
-    o.CreateBrowser(false);
-    return o;
-}
-function release() { CollectGarbage(); }
 
 var TOP = "<html><head><title>Frames</title></head><frameset cols=\"50%,25%,25%\">" +
     "<frame name=\"left\" src=\"/kelie/left\"><frame name=\"right\" src=\"/kelie/right\">" +
@@ -89,4 +80,3 @@ test("a print answered at its prompt leaves a capture that moves to the script's
     release(o = null);
 });
 
-function hex(n) { return "0x" + (n >>> 0).toString(16); }

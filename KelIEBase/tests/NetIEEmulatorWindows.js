@@ -8,10 +8,7 @@ var UNIQUE = String(new Date().getTime());
 
 var E_INVALIDARG = "0x80070057";
 
-function hex(n) { return "0x" + (n >>> 0).toString(16); }
-function fails(fn, expected, what) { expect.eq(hex(expect.throws(fn, what).number), expected, what); }
 function env(name) { return shell.ExpandEnvironmentStrings("%" + name + "%").replace(/\u0000/g, ""); }
-
 
 function pause(ms) {
     var end = new Date().getTime() + ms;
@@ -57,7 +54,7 @@ test("titles that match nothing", function () {
     o.SearchAllProcesses = true;
     expect.eq(o.CloseWindowByTitle("no window is titled so " + UNIQUE), -1);
     expect.eq(o.BringToFrontByTitle("no window is titled so " + UNIQUE), -1);
-    fails(function () { o.CloseWindowByTitle("\u4e2d"); }, E_INVALIDARG, "outside the code page");
+    expect.throwsCode(function () { o.CloseWindowByTitle("\u4e2d"); }, E_INVALIDARG, "outside the code page");
     expect.eq(o.IEFindWindowEx(0, "No such class " + UNIQUE, 0), 0);
 });
 

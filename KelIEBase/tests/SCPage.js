@@ -3,9 +3,6 @@
 var PAGE_PROGIDS = ["KelSSO.SCPage", "KelCom.SCPage", "KelSSO.SCPage.1", "KelCom.SCPage.1"];
 var CURSOR_PROGIDS = ["KelSSO.SCCursor", "KelCom.SCCursor", "KelSSO.SCCursor.1", "KelCom.SCCursor.1"];
 
-function hex(n) { return "0x" + (n >>> 0).toString(16); }
-function fails(fn, expected, what) { expect.eq(hex(expect.throws(fn, what).number), expected, what); }
-
 var E_FAIL = "0x80004005", E_INVALIDARG = "0x80070057";
 
 function pageOf(text, progid) {
@@ -30,8 +27,8 @@ test("every ProgID creates its class", function () {
     for (var k = 0; k < CURSOR_PROGIDS.length; k++) {
         var cursor = new ActiveXObject(CURSOR_PROGIDS[k]);
         expect.eq(cursor.GetCursorHandle(), 0, CURSOR_PROGIDS[k] + " starts unbound");
-        fails(function () { cursor.Position(); }, E_FAIL, CURSOR_PROGIDS[k]);
-        fails(function () { cursor.Buffer(); }, E_FAIL, CURSOR_PROGIDS[k] + " Buffer");
+        expect.throwsCode(function () { cursor.Position(); }, E_FAIL, CURSOR_PROGIDS[k]);
+        expect.throwsCode(function () { cursor.Buffer(); }, E_FAIL, CURSOR_PROGIDS[k] + " Buffer");
         expect.eq(cursor.Find("x"), 0, "a reserved method answers while unbound");
     }
 });
@@ -76,11 +73,11 @@ test("handles pass between objects; SelPaste takes the handle as a number", func
     var other = copy.ObtainCursor();
     expect.eq(cursor.MvToCursor(other.GetCursorHandle()), -13);
 
-    fails(function () { cursor.SelPaste(0x13579bdf); }, E_INVALIDARG, "SelPaste of no record");
+    expect.throwsCode(function () { cursor.SelPaste(0x13579bdf); }, E_INVALIDARG, "SelPaste of no record");
     expect.throws(function () { cursor.SelPaste(null); }, "SelPaste(null)");
     expect.eq(page.PageBuffer(), "aXYcdef", "nothing pasted");
-    fails(function () { cursor.SetCursor(-1); }, E_INVALIDARG, "SetCursor(-1)");
-    fails(function () { copy.CopyFromPage(0); }, E_INVALIDARG, "CopyFromPage(0)");
+    expect.throwsCode(function () { cursor.SetCursor(-1); }, E_INVALIDARG, "SetCursor(-1)");
+    expect.throwsCode(function () { copy.CopyFromPage(0); }, E_INVALIDARG, "CopyFromPage(0)");
     expect.eq(cursor.Position(), 1, "still bound");
 });
 
@@ -95,7 +92,7 @@ test("a bound cursor keeps its page alive", function () {
     expect.eq(pageOf("").CopyFromPage(handle), 0);
     cursor.SetCursor(0);
     CollectGarbage();
-    fails(function () { pageOf("").CopyFromPage(handle); }, E_INVALIDARG, "the page is gone with its last cursor");
+    expect.throwsCode(function () { pageOf("").CopyFromPage(handle); }, E_INVALIDARG, "the page is gone with its last cursor");
 });
 
 test("the eleventh cursor is unbound until a record is released", function () {
@@ -176,6 +173,6 @@ test("text up to its first NUL; length counts every byte", function () {
     expect.eq(binary.SetPageBinary("ab\u0000cd", 10), 0);
     expect.eq(binary.length(), 10);
     expect.eq(binary.PageBuffer().length, 1, "the bytes a, 0, b, 0 ... read as text stop at the first NUL");
-    fails(function () { binary.SetPageBinary("ab", 5); }, E_INVALIDARG, "pagelen beyond the length");
-    fails(function () { binary.SetPageBinary("ab", -1); }, E_INVALIDARG, "negative pagelen");
+    expect.throwsCode(function () { binary.SetPageBinary("ab", 5); }, E_INVALIDARG, "pagelen beyond the length");
+    expect.throwsCode(function () { binary.SetPageBinary("ab", -1); }, E_INVALIDARG, "negative pagelen");
 });

@@ -2,8 +2,6 @@
 // each of its ProgIDs, late-bound through IDispatch.
 var PROGIDS = ["CorvCli.SSOCredMgr", "CorvCli.SSOCredMgr.1", "KelFile.EFS", "KelFile.EFS.1"];
 
-function hex(n) { return "0x" + (n >>> 0).toString(16); }
-
 test("every ProgID creates the credential manager", function () {
     for (var i = 0; i < PROGIDS.length; i++) {
         var o = new ActiveXObject(PROGIDS[i]);

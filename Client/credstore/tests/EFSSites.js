@@ -31,7 +31,6 @@ function appDataFolder() {
     return end >= 0 ? folder.substring(0, end) : folder;
 }
 
-function hex(n) { return "0x" + (n >>> 0).toString(16); }
 // A getter that gives no text (a NULL string) hands the script null or "".
 function noText(v) { return v === null || v === "" || typeof v === "undefined"; }
 

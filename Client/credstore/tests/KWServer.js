@@ -18,7 +18,6 @@ var CARRIERS = "ZEPLOGINSUCCEEDED}:CARRIER: acme\racme-user\rAcmePw-Qm2\rPin-Hd5
                "CARRIER:Beta Co\rbeta-user\rBetaPw-Kc7\r\r\r\n";
 var MARKERS = ["Yx8", "Qm2", "Hd5", "Tz6", "Kc7", "ZEPLOGINSUCCEEDED", "username=", "&pwd=", "CARRIER:"];
 
-function hex(n) { return "0x" + (n >>> 0).toString(16); }
 function env(name) { return shell.Environment("PROCESS")(name); }
 
 function saveValue(name) {

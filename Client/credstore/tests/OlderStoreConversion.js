@@ -15,7 +15,6 @@ function expand(text) {
     var end = value.indexOf(String.fromCharCode(0));
     return end >= 0 ? value.substring(0, end) : value;
 }
-function hex(n) { return "0x" + (n >>> 0).toString(16); }
 function pad(n, width) { var s = String(n); while (s.length < width) s = "0" + s; return s; }
 
 // The sites as the fixture writes them: key, user name, password, PIN, comment.

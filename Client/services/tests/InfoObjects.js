@@ -1,6 +1,5 @@
 // The information, utility and store-conversion objects from JScript under Windows Script Host,
 // by each of their ProgIDs, late-bound through IDispatch as the service's pages call them.
-function hex(n) { return "0x" + (n >>> 0).toString(16); }
 
 test("every ProgID creates its object", function () {
     var ids = ["CorvCli.CorvInfo", "CorvCli.CorvInfo.1", "CorvCli.CorvUtil", "CorvCli.CorvUtil.1",

@@ -5,7 +5,6 @@ var shell = new ActiveXObject("WScript.Shell");
 var fso = new ActiveXObject("Scripting.FileSystemObject");
 var E_INVALIDARG = 0x80070057;
 
-function hex(n) { return "0x" + (n >>> 0).toString(16); }
 function env(name) { return shell.Environment("PROCESS")(name); }
 
 function stub(method, verb, query) {
