@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "MonitorTestSupport.h"
 #include "OptionsTestSupport.h"
 
 namespace optstest {
@@ -302,6 +303,22 @@ TEST_F(MonitorRestartTest, StartsTheLaunchCommandAsWritten) {
     EXPECT_NE(std::string::npos, clientLog.find("COptionDlg::StartRzLaunch CreateProcess failed; error = ")) << clientLog;
     DeleteFileA(spacedProgram.c_str());
     RemoveDirectoryA(spaced.c_str());
+}
+
+TEST_F(MonitorRestartTest, TheExportMonitorAcknowledgesAndComesBack) {
+    corvtest::SavedKeyTree published{HKEY_CURRENT_USER, "Software\\DOV"};
+    monitortest::TempFolder exportDir;
+    user.SetString("ExportDir", exportDir.path());
+    machine.SetString("ZEPLaunchCMD", monitortest::RzLaunchPath());
+    monitortest::RzLaunch first("");
+    ASSERT_TRUE(monitortest::WaitForMonitorWindow());
+    WaitForInputIdle(first.handle(), 10000);
+
+    Save();
+    EXPECT_EQ(0, first.Wait(10000)) << "acknowledged and ended by itself";
+    const std::vector<DWORD> next = NewMonitors({first.pid()});
+    ASSERT_EQ(1u, next.size()) << "the next RzLaunch has its window";
+    EXPECT_NE(first.pid(), next[0]);
 }
 
 // HKEY_CURRENT_USER "Software\DOV Services" replaced, for one test, by an empty volatile key, so
