@@ -2,12 +2,11 @@
 
 #include <shlobj.h>
 
+#include "MonitorErrorBox.h"
 #include "MonitorIcon.h"
 #include "RzUtils.h"
 
 namespace {
-
-const char kBoxCaption[] = "Corvanelink Export Monitor";
 
 CStringA LoadText(UINT id) {
     CStringA text;
@@ -54,7 +53,7 @@ LRESULT CExportDirDlg::OnQueryDragIcon(UINT, WPARAM, LPARAM, BOOL&) {
 }
 
 void CExportDirDlg::RefuseEntry(const char* pszText) {
-    MessageBoxA(m_hWnd, pszText, kBoxCaption, MB_OK | MB_ICONERROR);
+    MonitorErrorBox(pszText, m_hWnd);
     ::SetFocus(GetDlgItem(IDC_EXPORT_DIR_EDIT));
 }
 

@@ -1,15 +1,12 @@
 #include "CMainWnd.h"
 
+#include "MonitorErrorBox.h"
 #include "MonitorIcon.h"
 #include "MonitorLink.h"
 #include "MonitorProcess.h"
 #include "RzUtils.h"
 
 namespace {
-
-const char kBoxCaption[] = "Corvanelink Export Monitor";
-
-void ErrorBox(const char* pszText) { MessageBoxA(nullptr, pszText, kBoxCaption, MB_OK | MB_ICONERROR); }
 
 // Waits for the thread while handling messages sent to this thread (the thread may be sending
 // to the window); true when it ended within the time.
@@ -35,20 +32,20 @@ HWND CMainWnd::CreateMonitorWindow() {
 
 bool CMainWnd::CreateClientObjects() {
     if (FAILED(m_spScript.CoCreateInstance(CLSID_SSOScript, nullptr, CLSCTX_ALL))) {
-        ErrorBox("Unable to create CorvCli.Velora COM object");
+        MonitorErrorBox("Unable to create CorvCli.Velora COM object");
         return false;
     }
     CComPtr<IUnknown> credentialManager;
     CComPtr<IEFS> efs;
     if (FAILED(m_spScript->ObtainSSOObject(&credentialManager)) || !credentialManager ||
         FAILED(credentialManager.QueryInterface(&efs))) {
-        ErrorBox("Unable to obtain CorvCli.SSOCredMgr COM object");
+        MonitorErrorBox("Unable to obtain CorvCli.SSOCredMgr COM object");
         return false;
     }
     // The script object keeps the credential manager alive; the window keeps no reference.
     m_pEFS = efs;
     if (FAILED(m_spRequest.CoCreateInstance(CLSID_Request, nullptr, CLSCTX_ALL))) {
-        ErrorBox("Unable to create CorvCli.Request COM object");
+        MonitorErrorBox("Unable to create CorvCli.Request COM object");
         return false;
     }
     return true;
@@ -68,7 +65,8 @@ LRESULT CMainWnd::OnDestroy(UINT, WPARAM, LPARAM, BOOL&) {
     if (!m_created) return 0;
     m_created = false;
     MonitorProcess& monitor = TheMonitor();
-    if (m_spScript && FAILED(m_spScript->DeleteZEPTempFiles(FALSE))) ErrorBox("Unable to delete temporary files");
+    if (m_spScript && FAILED(m_spScript->DeleteZEPTempFiles(FALSE)))
+        MonitorErrorBox("Unable to delete temporary files");
 
     // The exit-pipe thread waits for the exit event; the event is closed only once the thread is
     // gone, so that the handle it waits on never goes away under it.
@@ -93,6 +91,10 @@ LRESULT CMainWnd::OnDestroy(UINT, WPARAM, LPARAM, BOOL&) {
         Sleep(900);
     }
 
-    if (m_spScript && FAILED(m_spScript->DeleteNrXmlFiles(VARIANT_TRUE))) ErrorBox("Unable to delete .nr.xml files");
+    if (m_spScript && FAILED(m_spScript->DeleteNrXmlFiles(VARIANT_TRUE)))
+        MonitorErrorBox("Unable to delete .nr.xml files");
+    // Without its window the monitor can take no command any more, however the window went (a
+    // WM_CLOSE from outside, say): the process ends too.
+    PostQuitMessage(0);
     return 0;
 }

@@ -25,6 +25,11 @@ bool IsRegularFile(const std::wstring& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+bool EqualIgnoringCase(const std::wstring& a, const std::wstring& b) {
+    return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE) ==
+           CSTR_EQUAL;
+}
+
 std::wstring Widen(const char* pszText) {
     int n = MultiByteToWideChar(CP_ACP, 0, pszText, -1, nullptr, 0);
     if (n <= 1) return std::wstring();
@@ -74,9 +79,9 @@ std::wstring ProgramOfCommandLine(const char* pszCommandLine) {
 
 bool SameProgramPath(const std::wstring& a, const std::wstring& b) {
     if (a.empty() || b.empty()) return false;
-    std::wstring longA = LongFullPath(a), longB = LongFullPath(b);
-    return CompareStringOrdinal(longA.c_str(), static_cast<int>(longA.size()), longB.c_str(),
-                                static_cast<int>(longB.size()), TRUE) == CSTR_EQUAL;
+    if (EqualIgnoringCase(a, b)) return true;
+    // Short (8.3) or relative forms name the same file only once both are resolved.
+    return EqualIgnoringCase(LongFullPath(a), LongFullPath(b));
 }
 
 std::wstring ProgramOfProcess(HANDLE hProcess) {

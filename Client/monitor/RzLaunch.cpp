@@ -5,6 +5,7 @@
 #include <atlstr.h>
 
 #include "CMainWnd.h"
+#include "MonitorErrorBox.h"
 #include "MonitorLink.h"
 #include "MonitorLogPath.h"
 #include "MonitorMutex.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-const char kBoxCaption[] = "Corvanelink Export Monitor";
 const CorvLogLevel kLogMonitor = 0x30000008;
 const DWORD kShutdownWaitMs = 9000;
 // How long a terminated monitor is given to go, so that its window is gone before ours exists.
@@ -37,10 +37,9 @@ void CheckScriptHost() {
         RegCloseKey(hKey);
         return;
     }
-    MessageBoxA(nullptr,
-                "You must have \"Microsoft Windows Script\" installed to use this program.\n"
-                "It can be downloaded from Microsoft's download site, https://www.microsoft.com/download.",
-                kBoxCaption, MB_OK | MB_ICONERROR);
+    MonitorErrorBox(
+        "You must have \"Microsoft Windows Script\" installed to use this program.\n"
+        "It can be downloaded from Microsoft's download site, https://www.microsoft.com/download.");
 }
 
 enum class HandOverResult {

@@ -6,6 +6,7 @@
 #include <atlstr.h>
 
 #include "CExportDirDlg.h"
+#include "MonitorErrorBox.h"
 #include "MonitorProcess.h"
 #include "PathUtils.h"
 #include "ProfilePath.h"
@@ -14,7 +15,6 @@
 
 namespace {
 
-const char kBoxCaption[] = "Corvanelink Export Monitor";
 const CorvLogLevel kLogConfig = 8;
 const unsigned long kTestFlagNoPolling = 0x20;
 const int kCreateAttempts = 8;
@@ -153,7 +153,7 @@ bool ValidateConfiguration() {
         RegCloseKey(hPublished);
     }
     if (!ok)
-        MessageBoxA(nullptr, "The Corvanelink registry information is incomplete or corrupted; please re-install Corvanelink",
-                    kBoxCaption, MB_OK | MB_ICONERROR);
+        MonitorErrorBox(
+            "The Corvanelink registry information is incomplete or corrupted; please re-install Corvanelink");
     return ok;
 }

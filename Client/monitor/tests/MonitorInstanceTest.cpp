@@ -44,6 +44,14 @@ TEST_F(MonitorInstanceTest, ShutdownWithoutMonitorEndsAtOnceWithoutWindow) {
     EXPECT_EQ(FindMonitorWindow(RzLaunchPathW()), nullptr);
 }
 
+TEST_F(MonitorInstanceTest, WindowClosedFromOutsideEndsTheProcess) {
+    RzLaunch monitor("");
+    HWND hWnd = WaitForMonitorWindow();
+    ASSERT_NE(hWnd, nullptr);
+    PostMessageA(hWnd, WM_CLOSE, 0, 0);
+    EXPECT_EQ(monitor.Wait(30000), 0);
+}
+
 TEST_F(MonitorInstanceTest, TwoStartsAtOnceGiveOneMonitor) {
     RzLaunch first(""), second("");
     HWND hWnd = WaitForMonitorWindow();
@@ -56,23 +64,35 @@ TEST_F(MonitorInstanceTest, TwoStartsAtOnceGiveOneMonitor) {
     EXPECT_EQ(MonitorClassWindows().size(), 1u);
 }
 
-TEST_F(MonitorInstanceTest, HungMonitorIsTerminatedAndReplaced) {
-    RzLaunch monitor("");
-    HWND hWnd = WaitForMonitorWindow();
-    ASSERT_NE(hWnd, nullptr);
-    // Suspended only once start-up is over (the window mutex released, the own line run).
-    ASSERT_EQ(WaitForInputIdle(monitor.handle(), 30000), 0u);
-    HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME, FALSE, GetWindowThreadProcessId(hWnd, nullptr));
-    ASSERT_NE(thread, nullptr);
-    ASSERT_NE(SuspendThread(thread), static_cast<DWORD>(-1));
+TEST_F(MonitorInstanceTest, HungMonitorIsTerminatedAndTheLaterInstanceRunsTheLine) {
+    struct Case {
+        const char* line;
+        bool laterBecomesMonitor;
+    } cases[] = {{"somefile.al3", true}, {"shutdown", false}};
+    for (const Case& c : cases) {
+        RzLaunch monitor("");
+        HWND hWnd = WaitForMonitorWindow();
+        ASSERT_NE(hWnd, nullptr);
+        // Suspended only once start-up is over (the window mutex released, the own line run).
+        ASSERT_EQ(WaitForInputIdle(monitor.handle(), 30000), 0u);
+        HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME, FALSE, GetWindowThreadProcessId(hWnd, nullptr));
+        ASSERT_NE(thread, nullptr);
+        ASSERT_NE(SuspendThread(thread), static_cast<DWORD>(-1));
 
-    RzLaunch later("somefile.al3");
-    EXPECT_EQ(monitor.Wait(30000), static_cast<long>(MONITOR_KILL_EXIT_CODE));
-    HWND replacement = WaitForMonitorWindow();
-    ASSERT_NE(replacement, nullptr);
-    EXPECT_EQ(ProcessOfWindow(replacement), later.pid()) << "the later instance became the monitor";
-    EXPECT_TRUE(later.Running());
-    CloseHandle(thread);
+        RzLaunch later(c.line);
+        EXPECT_EQ(monitor.Wait(30000), static_cast<long>(MONITOR_KILL_EXIT_CODE)) << c.line;
+        if (c.laterBecomesMonitor) {
+            HWND replacement = WaitForMonitorWindow();
+            ASSERT_NE(replacement, nullptr);
+            EXPECT_EQ(ProcessOfWindow(replacement), later.pid()) << "the later instance became the monitor";
+            EXPECT_TRUE(later.Running());
+        } else {
+            EXPECT_EQ(later.Wait(30000), 0) << "a shutdown request then simply ends";
+            EXPECT_EQ(FindMonitorWindow(RzLaunchPathW()), nullptr);
+        }
+        CloseHandle(thread);
+        StopMonitors();
+    }
 }
 
 TEST_F(MonitorInstanceTest, WindowOfAnotherProgramIsNeverSentToNorTerminated) {

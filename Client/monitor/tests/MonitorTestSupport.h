@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,55 @@ inline void StopMonitors() {
     }
 }
 
+// tools/uidriver (beside the test program) run against the windows of another process, such as a
+// monitor's boxes; its output lines once it has ended.
+class ProcessUiDriver {
+public:
+    ProcessUiDriver(DWORD processId, const std::string& steps, DWORD timeoutMs = 20000) {
+        char folder[MAX_PATH] = {};
+        GetTempPathA(MAX_PATH, folder);
+        output_ = std::string(folder) + corvtest::UniqueName("uidriver") + ".txt";
+        char options[96];
+        _snprintf(options, sizeof options, "-t %lu -p %lu -c -o ", timeoutMs, processId);
+        options[sizeof options - 1] = 0;
+        driver_.reset(new corvtest::Child("uidriver.exe", options + ("\"" + output_ + "\" ") + steps));
+    }
+    ~ProcessUiDriver() {
+        driver_.reset();
+        DeleteFileA(output_.c_str());
+    }
+    ProcessUiDriver(const ProcessUiDriver&) = delete;
+    ProcessUiDriver& operator=(const ProcessUiDriver&) = delete;
+
+    // The driver's exit code (0: every step ran), -1 when it did not end in time.
+    long Finish(DWORD ms = 60000) {
+        long code = driver_->Wait(ms);
+        lines_.clear();
+        HANDLE file = CreateFileA(output_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+        if (file == INVALID_HANDLE_VALUE) return code;
+        std::string text;
+        char buffer[4096];
+        DWORD read = 0;
+        while (ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0) text.append(buffer, read);
+        CloseHandle(file);
+        size_t start = 0;
+        while (start < text.size()) {
+            size_t end = text.find("\r\n", start);
+            if (end == std::string::npos) end = text.size();
+            lines_.push_back(text.substr(start, end - start));
+            start = end + 2;
+        }
+        return code;
+    }
+    const std::vector<std::string>& lines() const { return lines_; }
+
+private:
+    std::string output_;
+    std::unique_ptr<corvtest::Child> driver_;
+    std::vector<std::string> lines_;
+};
+
 // A fresh folder under the temporary folder, removed with its files at the end.
 class TempFolder {
 public:
@@ -124,7 +174,8 @@ public:
         HANDLE hFind = FindFirstFileA((path_ + "*").c_str(), &found);
         if (hFind != INVALID_HANDLE_VALUE) {
             do {
-                if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) DeleteFileA((path_ + found.cFileName).c_str());
+                if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                    DeleteFileA((path_ + found.cFileName).c_str());
             } while (FindNextFileA(hFind, &found));
             FindClose(hFind);
         }
