@@ -32,17 +32,10 @@ enum AUTOUPDSTATE {
 // A log level word: bits 28-29 the severity (0 error ... 3 most detailed), bits 0-27 categories.
 typedef unsigned long CorvLogLevel;
 
-// A program that carries its own build of CCorvReg (CorvOpts) and imports everything else.
-#if defined(CORVCLI_OWN_CORVREG)
-#define CORVREG_API
-#else
-#define CORVREG_API CORVCLI_API
-#endif
-
 // The configuration key under one root. Closed (no key, empty path) or open (a key handle and
 // the path it was opened under). The value operations open the configuration key themselves
 // when no key is open.
-class CORVREG_API CCorvReg {
+class CORVCLI_API CCorvReg {
 public:
     CCorvReg();
     explicit CCorvReg(HKEY hRoot);
