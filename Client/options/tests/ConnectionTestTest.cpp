@@ -27,20 +27,22 @@ std::vector<std::string> Readings(const std::vector<std::string>& lines, const s
 }
 
 // The visible top-level windows of the process.
+struct WindowCount {
+    DWORD pid;
+    int count;
+};
+
+BOOL CALLBACK CountVisibleWindow(HWND hWnd, LPARAM lParam) {
+    auto* search = reinterpret_cast<WindowCount*>(lParam);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(hWnd, &owner);
+    if (owner == search->pid && IsWindowVisible(hWnd)) ++search->count;
+    return TRUE;
+}
+
 int VisibleWindows(DWORD pid) {
-    struct Search {
-        DWORD pid;
-        int count;
-    } search{pid, 0};
-    EnumWindows(
-        [](HWND hWnd, LPARAM lParam) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(lParam);
-            DWORD owner = 0;
-            GetWindowThreadProcessId(hWnd, &owner);
-            if (owner == s->pid && IsWindowVisible(hWnd)) ++s->count;
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    WindowCount search{pid, 0};
+    EnumWindows(CountVisibleWindow, reinterpret_cast<LPARAM>(&search));
     return search.count;
 }
 
