@@ -67,6 +67,14 @@ def main():
         if os.path.exists(shell_demo):
             step("CVLPortDemo.exe: another program drives the browser shell CVLPort.exe")
             rc |= subprocess.call(WINE + ["run", shell_demo])
+        info_demo = os.path.join(BUILD, "tools", "demo", "CorvInfoDemo.exe")
+        if os.path.exists(info_demo):
+            step("CorvInfoDemo.exe: CorvInfo's report copied to the clipboard and read by another program")
+            rc |= subprocess.call(WINE + ["run", info_demo])
+        options_demo = os.path.join(BUILD, "tools", "demo", "CorvOptsDemo.exe")
+        if os.path.exists(options_demo):
+            step("CorvOptsDemo.exe: CorvOpts.exe, idle time-out 121 minutes, Save (the export monitor restarts)")
+            rc |= subprocess.call(WINE + ["run", options_demo])
         demo_dir = os.path.join(TOOLS, "demo")
         for script in sorted(f for f in os.listdir(demo_dir) if f.endswith(".js")):
             step("cscript " + script)

@@ -5,30 +5,32 @@
 
 #include <atlstr.h>
 
+#include "CorvCliApi.h"
+
 // Creates the folder and its missing parents; true only when the last creation succeeded (so an
 // existing folder gives false).
-bool RzUtilsCreateDirectoryPath(const char* pszPath);
+CORVCLI_API bool RzUtilsCreateDirectoryPath(const char* pszPath);
 
 // The text up to and with its last "\" (without it when bLeaveOutSeparator). False, with the
 // result untouched, when there is no "\" or the last one stands at index 0, 1 or 2.
-bool RzUtilsGetFolderOfPath(const CStringA& strPath, bool bLeaveOutSeparator, CStringA* pstrFolder);
+CORVCLI_API bool RzUtilsGetFolderOfPath(const CStringA& strPath, bool bLeaveOutSeparator, CStringA* pstrFolder);
 
 // Expands environment references, and "%APPDATA%", "%ProgramFiles%" and "%windir%" even when the
 // environment lacks them, until nothing changes; then maps a "\\server" path to a drive.
-void RzUtilsExpandPath(CStringA& strPath);
+CORVCLI_API void RzUtilsExpandPath(CStringA& strPath);
 
 // Replaces a leading Program Files folder (any case) by "%ProgramFiles%"; true when it did.
 bool RzUtilsFoldProgramFilesPath(CStringA& strPath);
 
 // True when the path's attributes can be read and it is not a folder.
-bool FileExists(const char* pszPath);
+CORVCLI_API bool FileExists(const char* pszPath);
 
 // The low 32 bits of the size of the first file matching the path (wildcards allowed); 0 if none.
 unsigned long GetFileSizeByName(const char* pszPath);
 
 // Turns every "\" into "-", stepping over double-byte characters of the code page; returns how
 // many it replaced.
-int ReplaceBackslashWithDash(CStringA& strText, UINT codePage = CP_ACP);
+CORVCLI_API int ReplaceBackslashWithDash(CStringA& strText, UINT codePage = CP_ACP);
 
 // Index of the last "\" of the text (stepping over double-byte characters), or -1.
 int FindLastBackslash(const char* pszText, UINT codePage = CP_ACP);

@@ -97,7 +97,7 @@ CORVCLI_API void RzUtilsGetLaunchCommand(CStringA* pstrCommand);
 CORVCLI_API void RzUtilsGetInstalledVersion(CStringA* pstrVersion, bool bFileVersion);
 unsigned long RzUtilsGetUpdateState();
 bool RzUtilsGetDiaryOnFlag();
-bool RzUtilsIsTestFlagSet(unsigned long dwMask);
+CORVCLI_API bool RzUtilsIsTestFlagSet(unsigned long dwMask);
 void RzUtilsGetAppDataDir(CStringA* pstrDir);
 
 // Forgets the cached export directory (and the product code it was chosen by), so that the next

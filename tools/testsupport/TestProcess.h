@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <stdio.h>
+#include <string.h>
 
 #include <string>
 
@@ -54,11 +55,12 @@ private:
     HANDLE handle_;
 };
 
-// A program of the test's own folder, started with arguments; killed at the end if still running.
+// A program of the test's own folder (or at the full path given), started with arguments; killed
+// at the end if still running.
 class Child {
 public:
     Child(const char* program, const std::string& arguments) {
-        const std::string exe = ProgramBeside(program);
+        const std::string exe = strchr(program, '\\') ? std::string(program) : ProgramBeside(program);
         std::string command = "\"" + exe + "\" " + arguments;
         STARTUPINFOA startup = {};
         startup.cb = sizeof startup;

@@ -1,5 +1,5 @@
 // Test helper: runs tools/uidriver (copied beside the test program by corv_use_uidriver) with
-// the given steps against the windows that this process shows, while the test shows them; the
+// the given steps against the windows that this process (or a child it names) shows; the
 // steps and their output are documented in tools/uidriver/README.md. The driver looks only at
 // this process's windows and, when a step fails, closes them, so that a modal loop of the test
 // ends instead of hanging it.
@@ -18,11 +18,13 @@ namespace corvtest {
 
 class UiDriver {
 public:
-    // Starts the driver at once; timeoutMs bounds each of its waiting steps.
-    explicit UiDriver(const std::string& steps, DWORD timeoutMs = 20000) {
+    // Starts the driver at once; timeoutMs bounds each of its waiting steps. It drives the windows
+    // of process processId (0: this process).
+    explicit UiDriver(const std::string& steps, DWORD timeoutMs = 20000, DWORD processId = 0) {
         const std::string exe = ProgramBeside("uidriver.exe");
         char options[64];
-        _snprintf(options, sizeof options, " -t %lu -p %lu -c ", timeoutMs, GetCurrentProcessId());
+        _snprintf(options, sizeof options, " -t %lu -p %lu -c ", timeoutMs,
+                  processId ? processId : GetCurrentProcessId());
         options[sizeof options - 1] = 0;
         std::string command = "\"" + exe + "\"" + options + steps;
 

@@ -124,6 +124,8 @@ private:
     bool Text(const std::vector<std::wstring>& a);
     bool Visible(const std::vector<std::wstring>& a);
     bool Checked(const std::vector<std::wstring>& a);
+    bool Enabled(const std::vector<std::wstring>& a);
+    bool ReadOnly(const std::vector<std::wstring>& a);
     bool Focus(const std::vector<std::wstring>& a);
     bool Foreground(const std::vector<std::wstring>& a);
     bool Gone(const std::vector<std::wstring>& a);
@@ -153,6 +155,7 @@ const Driver::Step Driver::kSteps[] = {
     {L"checked", 1, &Driver::Checked}, {L"focus", 0, &Driver::Focus},     {L"gone", 0, &Driver::Gone},
     {L"sleep", 1, &Driver::Sleep},     {L"foreground", 0, &Driver::Foreground},
     {L"sysclose", 0, &Driver::SysClose}, {L"clickchar", 2, &Driver::ClickChar},
+    {L"enabled", 1, &Driver::Enabled},   {L"readonly", 1, &Driver::ReadOnly},
 };
 
 bool Driver::Options(const std::vector<std::wstring>& args, size_t* next) {
@@ -395,6 +398,19 @@ bool Driver::Checked(const std::vector<std::wstring>& a) {
     if (!SendMessageTimeoutW(control, BM_GETCHECK, 0, 0, SMTO_NORMAL, kSendTimeoutMs, &state))
         return Fail("BM_GETCHECK not answered");
     Print("checked " + Utf8(a[0]) + " " + std::to_string(static_cast<unsigned long>(state)));
+    return true;
+}
+bool Driver::Enabled(const std::vector<std::wstring>& a) {
+    HWND control = Control(a[0]);
+    if (!control) return false;
+    Print("enabled " + Utf8(a[0]) + (IsWindowEnabled(control) ? " 1" : " 0"));
+    return true;
+}
+bool Driver::ReadOnly(const std::vector<std::wstring>& a) {
+    HWND control = Control(a[0]);
+    if (!control) return false;
+    const bool readOnly = (GetWindowLongPtrW(control, GWL_STYLE) & ES_READONLY) != 0;
+    Print("readonly " + Utf8(a[0]) + (readOnly ? " 1" : " 0"));
     return true;
 }
 

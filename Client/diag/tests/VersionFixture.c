@@ -1,0 +1,1 @@
+// A DLL that carries nothing but its version resource (VersionFixture.rc).

@@ -1,0 +1,6 @@
+#include "MonitorProcess.h"
+
+MonitorProcess& TheMonitor() {
+    static MonitorProcess process;
+    return process;
+}
