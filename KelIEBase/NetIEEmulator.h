@@ -86,8 +86,7 @@ public:
     STDMETHOD(IESendMessageText)(long hWnd, BSTR wintext, long* cc) override;
     STDMETHOD(IEFindWindowEx)(long hwndParent, BSTR winclass, long childafter, long* hwndReg) override;
 
-    // Dialogs, page buffers and captures: not available in this version
-    // (NetIEEmulatorPending.cpp).
+    // Page buffers (NetIEEmulatorPageText.cpp), dialogs and captures (NetIEEmulatorDialogs.cpp).
     STDMETHOD(FrameBuffer)(VARIANT varFrameID, BSTR* outstr) override;
     STDMETHOD(GetIEBOPageBuffer)(IUnknown* pbrowserinterface, BSTR* outbuffer) override;
     STDMETHOD(DoBasicAuthorizationPopup)(long popupwait, BSTR title, BSTR user, BSTR bstrPassword,
