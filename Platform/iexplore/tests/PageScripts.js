@@ -3,7 +3,6 @@
 // created, and an object a script creates finds the page through its site. What a page's script
 // did comes back as requests it sends to the service stand-in, and as journal lines.
 var shell = new ActiveXObject("WScript.Shell");
-var fso = new ActiveXObject("Scripting.FileSystemObject");
 function env(name) { return shell.Environment("PROCESS")(name); }
 var server = env("CORV_STUB_HTTP_URL");
 var settings = "HKCU\\Software\\CorvTest\\IEStandIn\\";
@@ -17,7 +16,7 @@ function journalSince(mark) {
     return "";
 }
 function journalMark() { return JSTest.readText(journalPath).length; }
-// Waits until the journal has a line that pattern matches after the mark; that match (null on time-out).
+// Waits until a journal line after the mark matches pattern; the match (null on time-out).
 function waitJournal(mark, pattern) {
     var end = new Date().getTime() + 30000;
     while (new Date().getTime() < end) {
@@ -27,6 +26,7 @@ function waitJournal(mark, pattern) {
     }
     return null;
 }
+function escaped(text) { return text.replace(/[.?*+^$()\[\]{}|\\\/]/g, "\\$&"); }
 // A script function that posts its text to path (relative to the page: MSXML takes the page's
 // address from the script's site).
 function poster(path) {
@@ -36,15 +36,15 @@ function poster(path) {
            "  request.send(text);\n" +
            "}\n";
 }
-// Opens a browser at url, waits for its page's scripts to have run, and quits it.
-function runPage(url) {
+// Opens a browser at url, waits until the scripts of the page at finalUrl (url when not given)
+// have run, and quits it: how many ran there, and the journal's lines.
+function runPage(url, finalUrl) {
     var mark = journalMark();
     var ie = new ActiveXObject("InternetExplorer.Application");
     try {
         ie.Navigate(url);
-        var done = waitJournal(mark, /^\d+ scripts (\d+) (.*)\r?$/m);
-        expect.ok(done !== null, "the page's scripts ran");
-        expect.eq(done[2], url, "the page whose scripts ran");
+        var done = waitJournal(mark, new RegExp("^\\d+ scripts (\\d+) " + escaped(finalUrl || url) + "\\r?$", "m"));
+        expect.ok(done !== null, "the scripts ran at " + (finalUrl || url));
         return { ran: Number(done[1]), journal: journalSince(mark) };
     } finally {
         ie.Quit();
@@ -97,6 +97,16 @@ test("an object a page creates sees the page through its site: CorvCli serves on
     } finally {
         restore();
     }
+});
+
+test("a script reads the page's location and moves the browser on through location.href", function () {
+    control("reset", "");
+    serve("/js/first", "<html><body><script>\n" + poster("/js/first-saw") +
+          "post(location.search + \"|\" + window.location.href);\nlocation.href = \"second?x=1\";\n</script></body></html>");
+    serve("/js/second", "<html><body><script>\n" + poster("/js/second-saw") + "post(location.search);\n</script></body></html>");
+    runPage(server + "/js/first?KEY=CVL_7", server + "/js/second?x=1");
+    expect.eq(last("/js/first-saw", "body"), "?KEY=CVL_7|" + server + "/js/first?KEY=CVL_7");
+    expect.eq(last("/js/second-saw", "body"), "?x=1");
 });
 
 test("the setting Protected makes the browser's ieframe.dll answer so, as its journal shows", function () {
