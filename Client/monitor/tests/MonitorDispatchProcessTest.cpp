@@ -154,6 +154,28 @@ TEST_F(MonitorDispatchTest, LaterInstanceQueuesItsFileWithUrlParameters) {
     EXPECT_TRUE(monitor.Running());
 }
 
+TEST_F(MonitorDispatchTest, ExportHeldByItsWriterIsQueuedOnceReleased) {
+    RzLaunch monitor("");
+    ASSERT_NE(WaitForMonitorReady(monitor), nullptr);
+    const std::string file = exportDir.path() + "held.al3";
+    ASSERT_TRUE(WriteWholeFile(file, kAl3Export));
+    // The writer still has the file open, without sharing, when the launch command names it.
+    HANDLE writer = CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+    RzLaunch later("-wp x=1 \"" + file + "\"");
+    EXPECT_EQ(later.Wait(30000), 0);
+    Sleep(2000);
+    EXPECT_TRUE(Names(exportDir.path(), "*.nr.xml").empty()) << "queued while held";
+    CloseHandle(writer);
+
+    const std::string url = TakeBrowserUrl();
+    EXPECT_EQ(url.find("https://localhost:9/?KEY=CVL_"), 0u) << url;
+    ASSERT_GE(url.size(), 4u);
+    EXPECT_EQ(url.substr(url.size() - 4), "&x=1") << url;
+    EXPECT_EQ(Names(exportDir.path(), "*.nr.xml").size(), 1u);
+    EXPECT_FALSE(Exists(file));
+}
+
 TEST_F(MonitorDispatchTest, PollingProductQueuesADroppedExport) {
     user.SetString("DOVProduct", "D");
     RzLaunch monitor("");
