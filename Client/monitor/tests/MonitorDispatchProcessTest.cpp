@@ -16,8 +16,10 @@
 
 #include "CorvCli.h"
 #include "ExitPipe.h"
+#include "MonitorMutex.h"
 #include "MonitorTestSupport.h"
 #include "MonitorTimerIds.h"
+#include "RzUtils.h"
 #include "ServiceStubClient.h"
 
 using namespace monitortest;
@@ -174,6 +176,48 @@ TEST_F(MonitorDispatchTest, ExportHeldByItsWriterIsQueuedOnceReleased) {
     EXPECT_EQ(url.substr(url.size() - 4), "&x=1") << url;
     EXPECT_EQ(Names(exportDir.path(), "*.nr.xml").size(), 1u);
     EXPECT_FALSE(Exists(file));
+}
+
+// Takes the window mutex and ends without releasing it, as a monitor killed during its start.
+DWORD WINAPI AbandonWindowMutex(LPVOID) {
+    CStringA appData;
+    RzUtilsGetCorvAppDataDir(&appData);
+    CreateMutexA(nullptr, TRUE, MonitorMutexName(appData, kWindowMutexSuffix));
+    return 0;
+}
+
+TEST_F(MonitorDispatchTest, KilledMonitorIsReplacedByTheNextLaunchAndItsKeyFilesStay) {
+    for (bool mutexAbandoned : {false, true}) {
+        RzLaunch monitor("bypassautoupdate");
+        ASSERT_NE(WaitForMonitorReady(monitor), nullptr);
+        const std::string first = exportDir.path() + "first.al3";
+        ASSERT_TRUE(WriteWholeFile(first, kAl3Export));
+        RzLaunch firstLaunch("\"" + first + "\"");
+        EXPECT_EQ(firstLaunch.Wait(30000), 0);
+        ASSERT_EQ(TakeBrowserUrl().find("https://localhost:9/?KEY=CVL_"), 0u);
+        const std::vector<std::string> queued = Names(exportDir.path(), "*.nr.xml");
+        ASSERT_EQ(queued.size(), 1u);
+
+        monitor.Kill();
+        HANDLE abandoner = mutexAbandoned ? CreateThread(nullptr, 0, AbandonWindowMutex, nullptr, 0, nullptr) : nullptr;
+        if (abandoner) {
+            WaitForSingleObject(abandoner, 10000);
+            CloseHandle(abandoner);
+        }
+        const std::string second = exportDir.path() + "second.al3";
+        ASSERT_TRUE(WriteWholeFile(second, kAl3Export));
+        RzLaunch next("\"" + second + "\"");
+        HWND window = WaitForMonitorReady(next);
+        ASSERT_NE(window, nullptr) << mutexAbandoned;
+        EXPECT_EQ(ProcessOfWindow(window), next.pid()) << mutexAbandoned;
+        EXPECT_EQ(TakeBrowserUrl().find("https://localhost:9/?KEY=CVL_"), 0u) << mutexAbandoned;
+        EXPECT_FALSE(Exists(second));
+        // The request the killed monitor queued is still there for its page.
+        const std::vector<std::string> after = Names(exportDir.path(), "*.nr.xml");
+        EXPECT_EQ(after.size(), 2u) << mutexAbandoned;
+        EXPECT_TRUE(Exists(exportDir.path() + queued[0])) << mutexAbandoned;
+        StopMonitors();
+    }
 }
 
 TEST_F(MonitorDispatchTest, PollingProductQueuesADroppedExport) {
