@@ -230,6 +230,8 @@ Road::Road(Narration narrate) : narrate_(std::move(narrate)) {
 
     server_ = stub_.HttpsUrl();
     const char* config = corvtest::kConfigKey;
+    // The installation's launch command, which the monitor publishes for the agency system.
+    SetText(HKEY_LOCAL_MACHINE, config, "ZEPLaunchCMD", "\"" + HostPath(CORV_ROAD_RZLAUNCH) + "\"");
     SetText(HKEY_CURRENT_USER, config, "DOVProduct", "A");
     SetText(HKEY_CURRENT_USER, config, "SSOOption", "A");
     SetText(HKEY_CURRENT_USER, config, "Server", server_);
