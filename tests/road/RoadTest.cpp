@@ -25,6 +25,22 @@ protected:
 
     static bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
+    // XML without the white space between its tags: the request queue keeps an XML export as its
+    // parsed document, and Wine's MSXML writes that with indentation of its own.
+    static std::string WithoutLayout(const std::string& text) {
+        std::string out;
+        size_t at = 0;
+        while (at < text.size()) {
+            const size_t close = text.find('>', at);
+            if (close == std::string::npos) break;
+            out.append(text, at, close + 1 - at);
+            at = text.find_first_not_of(" \t\r\n", close + 1);
+            if (at != std::string::npos && text[at] != '<') at = close + 1;
+            if (at == std::string::npos) at = text.size();
+        }
+        return out + text.substr(at);
+    }
+
     // Every hand-over of one pass.
     static void ExpectPass(const PassResult& pass) {
         const char* expectedProgram = pass.protectedMode ? "CorvUser.exe" : "iexplore.exe";
@@ -38,7 +54,8 @@ protected:
             EXPECT_EQ(road::FormValue(run->pageReport, "content"), "201") << run->pageReport;
             EXPECT_EQ(road::FormValue(run->pageReport, "complete"), "ok") << run->pageReport;
             EXPECT_EQ(road::FormValue(run->pageReport, "error"), "") << run->pageReport;
-            EXPECT_NE(run->posted.find(run->exportContent), std::string::npos)
+            const bool xml = run == &pass.xml;
+            EXPECT_NE((xml ? WithoutLayout(run->posted) : run->posted).find(run->exportContent), std::string::npos)
                 << "the service holds the export's content: " << run->posted;
         }
         EXPECT_EQ(road::FormValue(pass.al3.pageReport, "diary"), "written");
