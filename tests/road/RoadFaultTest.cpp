@@ -147,17 +147,24 @@ std::set<std::string> QueuedKeys(const Road& road) {
     return keys;
 }
 
+// An XML export along the road whose content the service refuses (500) once: its page does not
+// complete it, so it stays queued.
+::testing::AssertionResult RunRefusedRequest(Road& road, RequestRun* run) {
+    if (!road.ok()) return ::testing::AssertionFailure() << road.failure();
+    if (!RefuseNextContentPost(road.Stub())) return ::testing::AssertionFailure() << "the stand-in takes no answer";
+    if (!road.RunRequest(ExportKind::Xml, false, run)) return ::testing::AssertionFailure() << road.failure();
+    if (FormValue(run->pageReport, "content") != "500" || !FormValue(run->pageReport, "complete").empty())
+        return ::testing::AssertionFailure() << "page: " << run->pageReport;
+    if (Exists(run->exportPath)) return ::testing::AssertionFailure() << "the export was not queued";
+    if (QueuedKeys(road) != std::set<std::string>{run->key})
+        return ::testing::AssertionFailure() << "the key file of " << run->key << " did not stay alone";
+    return ::testing::AssertionSuccess();
+}
+
 TEST(RoadFault, RefusedContentStaysQueuedUntilASecondPageLoad) {
     Road road(Say);
-    ASSERT_TRUE(road.ok()) << road.failure();
-    ASSERT_TRUE(RefuseNextContentPost(road.Stub()));
-
     RequestRun run;
-    ASSERT_TRUE(road.RunRequest(ExportKind::Xml, false, &run)) << road.failure();
-    EXPECT_EQ(FormValue(run.pageReport, "content"), "500") << run.pageReport;
-    EXPECT_EQ(FormValue(run.pageReport, "complete"), "") << run.pageReport;
-    EXPECT_FALSE(Exists(run.exportPath)) << "the export is queued all the same";
-    EXPECT_EQ(QueuedKeys(road), std::set<std::string>{run.key}) << "the key file stays";
+    ASSERT_TRUE(RunRefusedRequest(road, &run));
 
     ASSERT_TRUE(road.OpenRequestPage(run.key));
     const std::string second = WaitForPageReport(road, run.key, 2);
@@ -170,12 +177,8 @@ TEST(RoadFault, RefusedContentStaysQueuedUntilASecondPageLoad) {
 
 TEST(RoadFault, MonitorKilledBetweenTwoExportsLosesNothingQueued) {
     Road road(Say);
-    ASSERT_TRUE(road.ok()) << road.failure();
-    // The first request stays queued: the service refuses its content once.
-    ASSERT_TRUE(RefuseNextContentPost(road.Stub()));
     RequestRun first;
-    ASSERT_TRUE(road.RunRequest(ExportKind::Xml, false, &first)) << road.failure();
-    ASSERT_EQ(QueuedKeys(road), std::set<std::string>{first.key});
+    ASSERT_TRUE(RunRefusedRequest(road, &first)) << "the first request stays queued";
 
     ASSERT_TRUE(TerminateProcess(road.MonitorProcess(), 1));
     ASSERT_EQ(WaitForSingleObject(road.MonitorProcess(), 30000), WAIT_OBJECT_0);
