@@ -227,6 +227,7 @@ Road::Road(Narration narrate) : narrate_(std::move(narrate)) {
         }
         profileMoved_ = true;
     }
+    profileTaken_ = true;
 
     server_ = stub_.HttpsUrl();
     const char* config = corvtest::kConfigKey;
@@ -354,10 +355,14 @@ bool Road::StartMonitor() {
         if (!corvtest::ReadString(HKEY_CURRENT_USER, kPublishedKey, "ZEPLaunchCMD", &launchCommand_))
             return Fail("RzLaunch published no launch command (ZEPLaunchCMD)");
     }
-    monitor_ = StartCommand(launchCommand_, &monitorPid_);
-    if (!monitor_) return Fail("cannot run the launch command " + launchCommand_);
-    if (!WaitForMonitorWindow(30000)) return Fail("RzLaunch started by its launch command shows no monitor window");
-    return true;
+    return LaunchMonitor(std::string()) || Fail("RzLaunch started by its launch command shows no monitor window");
+}
+
+bool Road::LaunchMonitor(const std::string& arguments) {
+    if (monitor_) CloseHandle(monitor_);
+    monitorPid_ = 0;
+    monitor_ = StartCommand(arguments.empty() ? launchCommand_ : launchCommand_ + " " + arguments, &monitorPid_);
+    return monitor_ && WaitForMonitorWindow(30000);
 }
 
 long Road::RunLaunchCommand(const std::string& arguments, DWORD timeoutMs) {
@@ -707,7 +712,7 @@ void Road::EndCorvUser() {
 }
 
 void Road::RestoreProfile() {
-    if (profile_.empty()) return;
+    if (!profileTaken_) return;
     const std::string folder = profile_.substr(0, profile_.size() - 1);
     DeleteTree(folder);
     if (profileMoved_ && !MoveFileA(profileAside_.c_str(), folder.c_str()))
