@@ -26,8 +26,14 @@ void Journal(const char* what, const std::wstring& details) {
     // Appends of several processes to one file overwrite each other under Wine without a lock.
     HANDLE mutex = CreateMutexW(nullptr, FALSE, L"CorvIEStandInJournal");
     if (mutex) WaitForSingleObject(mutex, 5000);
-    HANDLE file = CreateFileW(g_path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // A reader that shares no writing holds it for a moment (Wine's FileSystemObject reads so).
+    HANDLE file = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; attempt < 40; ++attempt) {
+        file = CreateFileW(g_path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_SHARING_VIOLATION) break;
+        Sleep(25);
+    }
     if (file != INVALID_HANDLE_VALUE) {
         DWORD written = 0;
         WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);

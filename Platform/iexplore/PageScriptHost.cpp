@@ -31,6 +31,18 @@ std::wstring OneLine(std::wstring text) {
     return text;
 }
 
+std::wstring Description(const EXCEPINFO& exception) {
+    const BSTR text = exception.bstrDescription;
+    return text ? OneLine(std::wstring(text, SysStringLen(text))) : std::wstring();
+}
+
+void FreeException(EXCEPINFO& exception) {
+    SysFreeString(exception.bstrSource);
+    SysFreeString(exception.bstrDescription);
+    SysFreeString(exception.bstrHelpFile);
+    exception = EXCEPINFO();
+}
+
 bool IsOneOf(const std::wstring& value, std::initializer_list<const wchar_t*> names) {
     for (const wchar_t* name : names)
         if (value == name) return true;
@@ -107,15 +119,11 @@ void PageScriptHost::Run() {
                                               &exception);
         ++ran;
         if (FAILED(hr) && !m_errorReported) {
-            std::wstring description = exception.bstrDescription
-                                           ? std::wstring(exception.bstrDescription, SysStringLen(exception.bstrDescription))
-                                           : std::wstring();
+            const std::wstring description = Description(exception);
             Journal("script-error", std::to_wstring(element.line + 1) + L" " + Hex(hr) +
-                                        (description.empty() ? L"" : L" " + OneLine(description)));
+                                        (description.empty() ? L"" : L" " + description));
         }
-        SysFreeString(exception.bstrSource);
-        SysFreeString(exception.bstrDescription);
-        SysFreeString(exception.bstrHelpFile);
+        FreeException(exception);
     }
     --m_running;
     if (seen > 0) Journal("scripts", std::to_wstring(ran) + L" " + url);
@@ -200,14 +208,10 @@ STDMETHODIMP PageScriptHost::OnScriptError(IActiveScriptError* pscripterror) {
     EXCEPINFO exception = {};
     pscripterror->GetExceptionInfo(&exception);
     if (exception.pfnDeferredFillIn) exception.pfnDeferredFillIn(&exception);
-    std::wstring description =
-        exception.bstrDescription ? std::wstring(exception.bstrDescription, SysStringLen(exception.bstrDescription))
-                                  : std::wstring();
+    std::wstring description = Description(exception);
     if (description.empty()) description = Hex(exception.scode ? exception.scode : static_cast<HRESULT>(exception.wCode));
-    Journal("script-error", std::to_wstring(line + 1) + L" " + OneLine(description));
-    SysFreeString(exception.bstrSource);
-    SysFreeString(exception.bstrDescription);
-    SysFreeString(exception.bstrHelpFile);
+    Journal("script-error", std::to_wstring(line + 1) + L" " + description);
+    FreeException(exception);
     m_errorReported = true;
     return S_OK;
 }
