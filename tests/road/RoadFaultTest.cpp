@@ -3,10 +3,10 @@
 // by its writer, and the browser killed while a carrier login is played back. Each case has a
 // road of its own, so that what it breaks never reaches the next one.
 #include <windows.h>
-#include <tlhelp32.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -15,6 +15,7 @@
 
 #include "MonitorLink.h"
 #include "Road.h"
+#include "TestProcess.h"
 
 namespace {
 
@@ -36,18 +37,6 @@ std::string ReadWholeFile(const std::string& path) {
     return text.str();
 }
 
-std::set<DWORD> ScriptHosts() {
-    std::set<DWORD> ids;
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) return ids;
-    PROCESSENTRY32 entry = {};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry))
-        if (_stricmp(entry.szExeFile, "wscript.exe") == 0) ids.insert(entry.th32ProcessID);
-    CloseHandle(snapshot);
-    return ids;
-}
-
 // The service answers the next content post with 500 and takes the ones after it.
 bool RefuseNextContentPost(const corvtest::ServiceStubClient& stub) {
     corvtest::StubAnswer refused;
@@ -59,44 +48,6 @@ bool RefuseNextContentPost(const corvtest::ServiceStubClient& stub) {
     taken.method = "POST";
     return stub.SetAnswer("/request/content", refused) && stub.SetAnswer("/request/content", taken, true);
 }
-
-// A launch command that finds no monitor and so becomes the monitor itself; ended by "shutdown"
-// (else terminated) when the case ends early.
-class NextMonitor {
-public:
-    NextMonitor(Road& road, const std::string& arguments) : road_(road) {
-        std::string command = road.LaunchCommand() + " " + arguments;
-        STARTUPINFOA startup = {};
-        startup.cb = sizeof startup;
-        PROCESS_INFORMATION info = {};
-        if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) return;
-        CloseHandle(info.hThread);
-        process_ = info.hProcess;
-        pid_ = info.dwProcessId;
-    }
-    ~NextMonitor() {
-        if (!process_) return;
-        if (WaitForSingleObject(process_, 0) == WAIT_TIMEOUT && road_.RunLaunchCommand("shutdown") != 0)
-            TerminateProcess(process_, 1);
-        WaitForSingleObject(process_, 15000);
-        CloseHandle(process_);
-    }
-    NextMonitor(const NextMonitor&) = delete;
-    NextMonitor& operator=(const NextMonitor&) = delete;
-
-    bool started() const { return process_ != nullptr; }
-    DWORD pid() const { return pid_; }
-    long Wait(DWORD ms) const {
-        DWORD code = 0;
-        if (WaitForSingleObject(process_, ms) != WAIT_OBJECT_0 || !GetExitCodeProcess(process_, &code)) return -1;
-        return static_cast<long>(code);
-    }
-
-private:
-    Road& road_;
-    HANDLE process_ = nullptr;
-    DWORD pid_ = 0;
-};
 
 // The page reports of the key, in order of arrival.
 std::vector<std::string> PageReports(const Road& road, const std::string& key) {
@@ -187,8 +138,7 @@ TEST(RoadFault, MonitorKilledBetweenTwoExportsLosesNothingQueued) {
     std::string content;
     const std::string exportPath = road.WriteExport(ExportKind::Al3, &content);
     ASSERT_FALSE(exportPath.empty());
-    NextMonitor next(road, "\"" + exportPath + "\"");
-    ASSERT_TRUE(next.started());
+    ASSERT_TRUE(road.LaunchMonitor("\"" + exportPath + "\"")) << "the next launch becomes the monitor";
 
     std::string secondKey;
     for (DWORD waited = 0; waited <= 60000 && secondKey.empty(); waited += 100, Sleep(100))
@@ -201,7 +151,7 @@ TEST(RoadFault, MonitorKilledBetweenTwoExportsLosesNothingQueued) {
     HWND monitor = FindMonitorWindow(ProgramOfCommandLine(road.LaunchCommand().c_str()));
     DWORD monitorPid = 0;
     if (monitor) GetWindowThreadProcessId(monitor, &monitorPid);
-    EXPECT_EQ(monitorPid, next.pid()) << "the next launch is the monitor";
+    EXPECT_EQ(monitorPid, road.MonitorProcessId()) << "one monitor: the next launch";
 
     // The request queued before the kill is still there for its page.
     ASSERT_TRUE(road.OpenRequestPage(first.key));
@@ -210,8 +160,9 @@ TEST(RoadFault, MonitorKilledBetweenTwoExportsLosesNothingQueued) {
     EXPECT_TRUE(HoldsExport(ContentTaken(road, first.key), first.exportContent));
     EXPECT_TRUE(QueuedKeys(road).empty());
 
-    EXPECT_EQ(road.RunLaunchCommand("shutdown"), 0);
-    EXPECT_EQ(next.Wait(15000), 0);
+    long monitorExit = -1;
+    EXPECT_TRUE(road.Shutdown(&monitorExit)) << road.failure();
+    EXPECT_EQ(monitorExit, 0);
 }
 
 TEST(RoadFault, ExportHeldByItsWriterIsQueuedOnceReleased) {
@@ -256,7 +207,7 @@ TEST(RoadFault, BrowserKilledDuringPlaybackEndsTheScriptWithAnError) {
     slow.delayMs = 5000;
     slow.body = "<html><head><title>Carrier login</title></head><body>late</body></html>";
     ASSERT_TRUE(road.Stub().SetAnswer("/carrier/login", slow));
-    const std::set<DWORD> hostsBefore = ScriptHosts();
+    const std::vector<DWORD> hostsBefore = corvtest::ProcessesNamed("wscript.exe");
 
     RequestRun run;
     ASSERT_TRUE(road.RunRequest(ExportKind::Al3, true, &run)) << road.failure();
@@ -281,8 +232,8 @@ TEST(RoadFault, BrowserKilledDuringPlaybackEndsTheScriptWithAnError) {
     std::set<DWORD> left;
     for (DWORD waited = 0; waited <= 10000; waited += 100, Sleep(100)) {
         left.clear();
-        for (DWORD id : ScriptHosts())
-            if (!hostsBefore.count(id)) left.insert(id);
+        for (DWORD id : corvtest::ProcessesNamed("wscript.exe"))
+            if (std::find(hostsBefore.begin(), hostsBefore.end(), id) == hostsBefore.end()) left.insert(id);
         if (left.empty()) break;
     }
     EXPECT_TRUE(left.empty()) << "a script host still runs";
