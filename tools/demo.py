@@ -28,11 +28,15 @@ def step(title):
 
 
 def run_demo_script(path):
-    """Runs a demo script under cscript with tools/stubclient.js in front of it."""
-    text = ""
-    for part in (os.path.join(TOOLS, "stubclient.js"), path):
-        with open(part, encoding="utf-8") as f:
-            text += f.read() + "\n"
+    """Runs a demo script under cscript with tools/stubclient.js in front of it. Wine's cscript
+    ends a script stopped by an error silently with 0: the script runs inside a try whose catch
+    says the error and ends with 1."""
+    with open(os.path.join(TOOLS, "stubclient.js"), encoding="utf-8") as f:
+        text = f.read() + "\n"
+    with open(path, encoding="utf-8") as f:
+        text += "try {\n" + f.read() + "\n} catch (e) {\n" \
+            "    WScript.Echo(\"demo script error 0x\" + (e.number >>> 0).toString(16) + \": \" + e.message);\n" \
+            "    WScript.Quit(1);\n}\n"
     fd, combined = tempfile.mkstemp(suffix=".js", prefix="demo-", dir=BUILD)
     with os.fdopen(fd, "w", encoding="utf-8", newline="\r\n") as f:
         f.write(text)

@@ -58,22 +58,11 @@ var JSTest = (function () {
         },
         // Sets values of the user's configuration key ("HKCU\Software\DOV Services\Corvanelink") for
         // the test, as {name: [value, "REG_SZ" or "REG_DWORD"]}; the function returned puts them
-        // back, deleting those that were not there (Wine's WScript.Shell has no RegDelete).
+        // back (setValues of tools/stubclient.js, which tools/wine.py puts beside this).
         setConfig: function (values) {
-            var shell = new ActiveXObject("WScript.Shell"), key = "HKCU\\Software\\DOV Services\\Corvanelink";
-            var saved = [];
-            for (var name in values) {
-                var old = { name: name, type: values[name][1], present: true };
-                try { old.value = shell.RegRead(key + "\\" + name); } catch (e) { old.present = false; }
-                saved.push(old);
-                shell.RegWrite(key + "\\" + name, values[name][0], values[name][1]);
-            }
-            return function () {
-                for (var i = 0; i < saved.length; i++) {
-                    if (saved[i].present) shell.RegWrite(key + "\\" + saved[i].name, saved[i].value, saved[i].type);
-                    else shell.Run("reg delete \"" + key + "\" /v " + saved[i].name + " /f", 0, true);
-                }
-            };
+            var full = {};
+            for (var name in values) full["HKCU\\Software\\DOV Services\\Corvanelink\\" + name] = values[name];
+            return setValues(full);
         },
         finish: function () {
             WScript.Echo(passed + " passed, " + failed + " failed");

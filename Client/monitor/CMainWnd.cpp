@@ -82,7 +82,8 @@ LRESULT CMainWnd::OnDestroy(UINT, WPARAM, LPARAM, BOOL&) {
 
     if (m_updateTimer) KillTimer(m_updateTimer);
     if (m_sessionTimer) KillTimer(m_sessionTimer);
-    m_updateTimer = m_sessionTimer = 0;
+    if (m_heldExportTimer) KillTimer(m_heldExportTimer);
+    m_updateTimer = m_sessionTimer = m_heldExportTimer = 0;
     if (m_pollTimer) {
         KillTimer(m_pollTimer);
         m_pollTimer = 0;

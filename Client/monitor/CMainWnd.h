@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 #include <atlbase.h>
 #include <atlstr.h>
 #include <atlwin.h>
@@ -53,6 +55,8 @@ public:
     void EnqueueExport(MonitorLineRun* run);
     // The polling tick's export: an empty set, so the request object polls the export directory.
     void EnqueueExport();
+    // Hands one export (empty: a poll) to the request object; true when it was queued.
+    bool RequestExport(const std::string& file, const std::string& urlParameters);
     bool EnsureSSODatabase();
     bool CreateSSODatabase(bool bForced);
     void QuickLink();
@@ -75,6 +79,7 @@ protected:
     UINT_PTR m_updateTimer = 0;
     UINT_PTR m_pollTimer = 0;
     UINT_PTR m_sessionTimer = 0;
+    UINT_PTR m_heldExportTimer = 0;  // only while a named export waits for its writer
     DWORD m_pollThreadId = 0;  // the polling thread that replaces a polling timer, if any
     DWORD m_exitPipeThreadId = 0;
     CScopedHandle m_hExitPipeThread;  // waited for (up to 1 s) before the exit event is closed
@@ -88,5 +93,8 @@ protected:
     void OnExportPollTick();
     void OnUpdateTick();
     void OnSessionTick();
+    // A named export its writer still held: remembered and retried on the held-export timer.
+    void HoldExport(const std::string& file, const std::string& urlParameters);
+    void OnHeldExportTick();
     void SetSessionTimer(unsigned long periodMs);
 };

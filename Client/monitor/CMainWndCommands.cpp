@@ -8,6 +8,7 @@
 #include "CredentialExportPath.h"
 #include "DownloadedUpdateProgram.h"
 #include "ExitPipe.h"
+#include "HeldExports.h"
 #include "LoginPrompts.h"
 #include "MonitorCommandLine.h"
 #include "MonitorDispatcher.h"
@@ -179,16 +180,23 @@ void CMainWnd::EnqueueExport() {
 }
 
 void CMainWnd::EnqueueExport(MonitorLineRun* run) {
-    if (m_spRequest) {
-        CComVariant parameters;
-        if (!run->urlParameters.empty()) {
-            parameters.vt = VT_BSTR;
-            parameters.bstrVal = CComBSTR(run->urlParameters.c_str()).Detach();
-        }
-        CComBSTR key;
-        m_spRequest->EnqueueRequest(CComBSTR(run->exportFile.c_str()), parameters, &key);
-    }
+    // A named export that is still in its place was not taken because its writer holds it: it
+    // is handed over only this once, so the window retries it until the writer lets it go.
+    if (!RequestExport(run->exportFile, run->urlParameters) && NamedExportExists(run->exportFile))
+        HoldExport(run->exportFile, run->urlParameters);
     run->ClearExport();
+}
+
+bool CMainWnd::RequestExport(const std::string& file, const std::string& urlParameters) {
+    if (!m_spRequest) return false;
+    CComVariant parameters;
+    if (!urlParameters.empty()) {
+        parameters.vt = VT_BSTR;
+        parameters.bstrVal = CComBSTR(urlParameters.c_str()).Detach();
+    }
+    CComBSTR key;
+    m_spRequest->EnqueueRequest(CComBSTR(file.c_str()), parameters, &key);
+    return key.Length() > 0;
 }
 
 bool CMainWnd::EnsureSSODatabase() {
@@ -200,6 +208,9 @@ bool CMainWnd::EnsureSSODatabase() {
 
 bool CMainWnd::CreateSSODatabase(bool /*bForced*/) {
     if (RzUtilsGetSSOOption() == 'D' || !m_pEFS) return false;
+    // The person may take longer to choose a master login than a later instance or the option
+    // program waits for the answer, and a sender left waiting takes the monitor for hung.
+    if (InSendMessage()) ReplyMessage(MONITOR_ACK);
     WipedBstr userName, password;
     if (!PromptAndCreateSSODB(m_pEFS, &userName, &password, nullptr, true, nullptr)) return false;
     long session = 0;

@@ -1,10 +1,11 @@
-// The window's three timers: export polling, the update and clean-up tick, and the session
-// check with its login-expiry warning.
+// The window's timers: export polling, the update and clean-up tick, the session check with its
+// login-expiry warning, and the retries of named exports that their writer still held.
 #include "CMainWnd.h"
 
 #include "BuiltInLogin.h"
 #include "CLoginExpireDlg.h"
 #include "DownloadedUpdateProgram.h"
+#include "HeldExports.h"
 #include "MonitorErrorBox.h"
 #include "MonitorLink.h"
 #include "MonitorOwnSender.h"
@@ -64,6 +65,8 @@ LRESULT CMainWnd::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL&) {
         OnUpdateTick();
     else if (wParam == IDT_LOGIN_EXPIRY)
         OnSessionTick();
+    else if (wParam == IDT_HELD_EXPORT)
+        OnHeldExportTick();
     --m_dispatch.tickDepth;
     // A line that ended the monitor while a tick's dialog was open takes effect now.
     if (m_dispatch.tickDepth == 0 && m_dispatch.endRequested) {
@@ -80,6 +83,29 @@ void CMainWnd::OnExportPollTick() {
     if (monitor.is98) Sleep(kWin9xPollDelayMs);
     EnqueueExport();
     monitor.pollingGuard = false;
+}
+
+void CMainWnd::HoldExport(const std::string& file, const std::string& urlParameters) {
+    RzUtilsLog(kTimerLogLevel, "RzLaunch export file '%s' is held by another program; retried until it is free",
+               file.c_str());
+    m_dispatch.heldExports.Add(file, urlParameters, GetTickCount());
+    if (!m_heldExportTimer) m_heldExportTimer = SetTimer(IDT_HELD_EXPORT, HeldExports::kRetryPeriodMs);
+}
+
+void CMainWnd::OnHeldExportTick() {
+    if (m_dispatch.retryingHeldExports) return;
+    m_dispatch.retryingHeldExports = true;
+    m_dispatch.heldExports.Retry(GetTickCount(), [this](const HeldExports::Export& held) {
+        // A file that is gone was taken (by a poll, say) or set aside: nothing to retry.
+        if (!NamedExportExists(held.file)) return HeldExports::Outcome::Gone;
+        return RequestExport(held.file, held.urlParameters) ? HeldExports::Outcome::Queued
+                                                            : HeldExports::Outcome::StillHeld;
+    });
+    if (m_dispatch.heldExports.Empty() && m_heldExportTimer) {
+        KillTimer(m_heldExportTimer);
+        m_heldExportTimer = 0;
+    }
+    m_dispatch.retryingHeldExports = false;
 }
 
 void CMainWnd::OnUpdateTick() {

@@ -1,5 +1,6 @@
 // A browser whose process ends while the automation object waits for it: the navigation and the
-// wait end by their time with an empty page, and the object stays usable for its lookups.
+// wait end by their time with an empty page, and the object stays usable for its lookups; once it
+// has ended, navigations fail and the form methods find no document.
 #include <gtest/gtest.h>
 
 #include <atlbase.h>
@@ -89,6 +90,36 @@ TEST_F(KilledBrowser, DuringAWait) {
     CComBSTR after;
     EXPECT_EQ(emulator->WaitForBrowser(CComVariant(), 0, &after), S_OK);
     EXPECT_EQ(after.Length(), 0u);
+}
+
+TEST_F(KilledBrowser, AfterItsEnd) {
+    // A playback script that goes on with a dead browser: its navigations fail, so the script
+    // ends with an error, and its form calls find no document.
+    corvtest::StubAnswer form;
+    form.body = "<html><body><form name=\"login\" method=\"post\" action=\"/kelie/posted\"><input name=\"user\">"
+                "<input type=\"submit\" name=\"go\"></form></body></html>";
+    ASSERT_TRUE(stub.SetAnswer("/kelie/form", form));
+    CComBSTR url((stub.HttpUrl() + "/kelie/form").c_str());
+    CComBSTR page;
+    ASSERT_EQ(emulator->HTTPGet(url, 10000, &page), S_OK);
+    ASSERT_NE(page.Length(), 0u);
+    { DelayedKill kill(emulator, 0); }
+
+    page.Empty();
+    EXPECT_TRUE(FAILED(emulator->HTTPGet(url, 500, &page)));
+    EXPECT_EQ(page.Length(), 0u);
+    page.Empty();
+    EXPECT_TRUE(FAILED(emulator->HTTPPost(url, CComBSTR(L"user=a"), 500, &page)));
+    EXPECT_EQ(page.Length(), 0u);
+    long status = 0;
+    EXPECT_EQ(emulator->FormFill(CComVariant(), CComBSTR(L"user=a"), &status), S_OK);
+    EXPECT_EQ(status, -1);
+    status = 0;
+    EXPECT_EQ(emulator->ClickFormElementByAttribute(CComVariant(), CComBSTR(L"login"), CComBSTR(L"input"),
+                                                    CComBSTR(L"name"), CComBSTR(L"go"), &status),
+              S_OK);
+    EXPECT_EQ(status, -1);
+    EXPECT_EQ(stub.Count("/kelie/posted"), 0);
 }
 
 }  // namespace

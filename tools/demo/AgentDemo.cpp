@@ -5,17 +5,18 @@
 // the configuration are put back afterwards.
 #include <windows.h>
 #include <objbase.h>
-#include <tlhelp32.h>
 
 #include <cstdarg>
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <atlbase.h>
 
 #include "CorvCli.h"
 #include "SavedValue.h"
+#include "TestProcess.h"
 
 extern "C" HRESULT WINAPI IEIsProtectedModeProcess(BOOL* pbResult);  // imported from the stand-in beside us
 
@@ -35,15 +36,8 @@ void Say(const char* format, ...) {
 }
 
 DWORD CorvUserProcess() {
-    DWORD id = 0;
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) return 0;
-    PROCESSENTRY32 entry = {};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Process32First(snapshot, &entry); more && !id; more = Process32Next(snapshot, &entry))
-        if (_stricmp(entry.szExeFile, "CorvUser.exe") == 0) id = entry.th32ProcessID;
-    CloseHandle(snapshot);
-    return id;
+    const std::vector<DWORD> ids = corvtest::ProcessesNamed("CorvUser.exe");
+    return ids.empty() ? 0 : ids.front();
 }
 
 std::string ProgramFolder() {
@@ -104,18 +98,11 @@ int Run() {
                           << "var site = efs.SSOGetSiteHandle(session, \"demo-carrier\");\n"
                           << "WScript.Echo(\"[agent] cscript, a normal process, reads the site back: user name '\" +\n"
                           << "    efs.SSOGetUserName(session, site) + \"', comment '\" + efs.SSOGetComment(session, site) + \"'\");\n";
-    std::string command = "cscript.exe //nologo \"" + script + "\"";
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process = {};
-    DWORD code = 1;
-    if (CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
-        WaitForSingleObject(process.hProcess, 60000);
-        GetExitCodeProcess(process.hProcess, &code);
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
-    }
+    std::string output;
+    const DWORD code = corvtest::RunCscript(script, "", &output, 60000);
+    std::fputs(output.c_str(), stdout);
     DeleteFileA(script.c_str());
+    DeleteFileA((script + ".out").c_str());
     efs->SSOLogOut(session);
     return code == 0 ? 0 : 1;
 }

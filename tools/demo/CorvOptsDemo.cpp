@@ -8,6 +8,7 @@
 #include <string>
 
 #include "SavedValue.h"
+#include "TestProcess.h"
 #include "UiDriver.h"
 
 namespace {
@@ -24,18 +25,6 @@ DWORD MonitorPid(DWORD waitMs) {
         if (waited >= waitMs) return 0;
         Sleep(50);
     }
-}
-
-HANDLE Start(const std::string& program, DWORD* pid) {
-    std::string command = "\"" + program + "\"";
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info = {};
-    if (!CreateProcessA(program.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
-        return nullptr;
-    CloseHandle(info.hThread);
-    *pid = info.dwProcessId;
-    return info.hProcess;
 }
 
 DWORD UserMinutes() {
@@ -59,30 +48,32 @@ int main() {
     corvbench::SavedValue version(HKEY_CURRENT_USER, kConfigKey, "Version", std::string("4.5.6.7"));
     corvbench::SavedValue minutes(HKEY_CURRENT_USER, kConfigKey, "TimeOutMinutes", DWORD(90));
 
-    DWORD firstPid = 0;
-    if (HANDLE first = Start(monitor, &firstPid)) CloseHandle(first);
+    corvtest::Child(monitor.c_str(), "").Detach();
     const DWORD oldMonitor = MonitorPid(10000);
     std::printf("monitor before the save: PID %lu; per-user TimeOutMinutes %lu\n", oldMonitor, UserMinutes());
 
-    DWORD optionsPid = 0;
-    HANDLE options = Start(build + "Client\\CorvOpts.exe", &optionsPid);
-    if (!options) {
+    corvtest::Child options((build + "Client\\CorvOpts.exe").c_str(), "");
+    if (!options.started()) {
         std::printf("CorvOpts.exe did not start\n");
         return 1;
     }
     corvtest::UiDriver driver(
         "window #32770 \"Corvanelink Management Options, Version 4.5.6.7\" settext 210 121 click 1 "
         "window #32770 \"Corvanelink Options\" text -1 click 1",
-        20000, optionsPid);
+        20000, options.pid());
     const long rc = driver.Finish();
     for (const std::string& line : driver.lines()) std::printf("  uidriver: %s\n", line.c_str());
-    WaitForSingleObject(options, 20000);
-    CloseHandle(options);
+    options.Wait(20000);
 
     const DWORD newMonitor = MonitorPid(10000);
     std::printf("after Save: per-user TimeOutMinutes %lu; monitor PID %lu -> %lu\n", UserMinutes(), oldMonitor,
                 newMonitor);
-    if (HWND hWnd = FindWindowA("CORVExportMonitor", "Corvanelink Export Monitor")) {
+    // RzLaunch through its launch command, which also ends a monitor busy with a line of its own
+    // (such a monitor refuses another process's "shutdown"); the test monitor ends on any line.
+    const bool bReal = monitor.find("RzLaunch.exe") != std::string::npos;
+    if (bReal) {
+        corvtest::Child(monitor.c_str(), "shutdown").Wait(20000);
+    } else if (HWND hWnd = FindWindowA("CORVExportMonitor", "Corvanelink Export Monitor")) {
         DWORD_PTR reply = 0;
         SendMessageTimeoutA(hWnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("shutdown"), SMTO_ABORTIFHUNG, 5000, &reply);
     }

@@ -13,29 +13,15 @@ var CONFIG = "HKCU\\Software\\DOV Services\\Corvanelink\\";
 var BROWSER = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\IEXPLORE.EXE\\";
 var rzlaunch = "\"" + build + "\\Client\\monitor\\RzLaunch.exe\"";
 
-function saved(name) {
-    try { return shell.RegRead(name); } catch (e) { return null; }
-}
-// Wine's WScript.Shell has no RegDelete: a value that was not there goes through reg.exe.
-function restore(name, value) {
-    if (value !== null) {
-        shell.RegWrite(name, value, "REG_SZ");
-        return;
-    }
-    var cut = name.lastIndexOf("\\");
-    var key = name.substring(0, cut), valueName = name.substring(cut + 1);
-    shell.Run("reg delete \"" + key + "\" " + (valueName ? "/v \"" + valueName + "\"" : "/ve") + " /f", 0, true);
-}
-
 var folder = build + "\\demo-monitor-exports";
 var fso = new ActiveXObject("Scripting.FileSystemObject");
 if (!fso.FolderExists(folder)) fso.CreateFolder(folder);
-var old = {exportDir: saved(CONFIG + "ExportDir"), server: saved(CONFIG + "Server"),
-           product: saved(CONFIG + "DOVProduct"), browser: saved(BROWSER)};
-shell.RegWrite(CONFIG + "ExportDir", folder + "\\", "REG_SZ");
-shell.RegWrite(CONFIG + "Server", server, "REG_SZ");
-shell.RegWrite(CONFIG + "DOVProduct", "A", "REG_SZ");
-shell.RegWrite(BROWSER, build + "\\Client\\tests\\FetchRecorder.exe", "REG_SZ");
+var values = {};
+values[CONFIG + "ExportDir"] = [folder + "\\", "REG_SZ"];
+values[CONFIG + "Server"] = [server, "REG_SZ"];
+values[CONFIG + "DOVProduct"] = ["A", "REG_SZ"];
+values[BROWSER] = [build + "\\Client\\tests\\FetchRecorder.exe", "REG_SZ"];
+var restore = setValues(values);
 try {
     control("clear", "", "");
     shell.Run(rzlaunch, 0, false);
@@ -49,7 +35,7 @@ try {
     var code = shell.Run(rzlaunch + " -wp demo=monitor \"" + file + "\"", 0, true);
     WScript.Echo("[Monitor] a later RzLaunch named the export and ended with " + code);
 
-    http("GET", server + "/__control/wait?path=/&count=1&timeout_ms=30000");
+    control("wait", "path=/&count=1&timeout_ms=30000");
     var query = last("/", "query");
     WScript.Echo("[Monitor] the browser loaded the page ?" + query);
     var key = /KEY=CVL_([^&]+)/.exec(query)[1].replace(/\.nr\.xml$/, "");
@@ -61,8 +47,5 @@ try {
     WScript.Echo("[Monitor] completed; the export is gone: " + !fso.FileExists(file));
     WScript.Echo("[Monitor] \"shutdown\" ended it with " + shell.Run(rzlaunch + " shutdown", 0, true));
 } finally {
-    restore(CONFIG + "ExportDir", old.exportDir);
-    restore(CONFIG + "Server", old.server);
-    restore(CONFIG + "DOVProduct", old.product);
-    restore(BROWSER, old.browser);
+    restore();
 }

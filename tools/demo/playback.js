@@ -10,32 +10,14 @@ var build = "Z:" + env("CORV_BUILD_DIR").replace(/\//g, "\\");
 var server = env("CORV_STUB_HTTPS_URL");
 var CONFIG = "HKCU\\Software\\DOV Services\\Corvanelink\\";
 
-function saved(name) {
-    try { return shell.RegRead(name); } catch (e) { return null; }
-}
-// Wine's WScript.Shell has no RegDelete: a value that was not there goes through reg.exe.
-function restore(name, value, type) {
-    if (value !== null) {
-        shell.RegWrite(name, value, type);
-        return;
-    }
-    var cut = name.lastIndexOf("\\");
-    shell.Run("reg delete \"" + name.substring(0, cut) + "\" /v \"" + name.substring(cut + 1) + "\" /f", 0, true);
-}
-function control(verb, query) {
-    var x = new ActiveXObject("MSXML2.XMLHTTP");
-    x.open("GET", env("CORV_STUB_HTTP_URL") + "/__control/" + verb + "?" + query, false);
-    x.send(null);
-    return x.responseText;
-}
-
 var folder = build + "\\demo-playback";
 var fso = new ActiveXObject("Scripting.FileSystemObject");
 if (!fso.FolderExists(folder)) fso.CreateFolder(folder);
-var old = {exportDir: saved(CONFIG + "ExportDir"), server: saved(CONFIG + "Server"), flags: saved(CONFIG + "TestFlags")};
-shell.RegWrite(CONFIG + "ExportDir", folder + "\\", "REG_SZ");
-shell.RegWrite(CONFIG + "Server", server, "REG_SZ");
-shell.RegWrite(CONFIG + "TestFlags", 4, "REG_DWORD");
+var values = {};
+values[CONFIG + "ExportDir"] = [folder + "\\", "REG_SZ"];
+values[CONFIG + "Server"] = [server, "REG_SZ"];
+values[CONFIG + "TestFlags"] = [4, "REG_DWORD"];
+var restore = setValues(values);
 try {
     var before = parseInt(control("count", "path=/played"), 10);
     var script = new ActiveXObject("CorvCli.Velora");
@@ -60,7 +42,5 @@ try {
         }
     }
 } finally {
-    restore(CONFIG + "ExportDir", old.exportDir, "REG_SZ");
-    restore(CONFIG + "Server", old.server, "REG_SZ");
-    restore(CONFIG + "TestFlags", old.flags, "REG_DWORD");
+    restore();
 }

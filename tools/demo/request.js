@@ -10,34 +10,16 @@ var server = env("CORV_STUB_HTTPS_URL");
 var CONFIG = "HKCU\\Software\\DOV Services\\Corvanelink\\";
 var BROWSER = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\IEXPLORE.EXE\\";
 
-function saved(name) {
-    try { return shell.RegRead(name); } catch (e) { return null; }
-}
-// Wine's WScript.Shell has no RegDelete: a value that was not there goes through reg.exe.
-function restore(name, value) {
-    if (value !== null) {
-        shell.RegWrite(name, value, "REG_SZ");
-        return;
-    }
-    var cut = name.lastIndexOf("\\");
-    var key = name.substring(0, cut), valueName = name.substring(cut + 1);
-    shell.Run("reg delete \"" + key + "\" " + (valueName ? "/v \"" + valueName + "\"" : "/ve") + " /f", 0, true);
-}
-function http(url) {
-    var x = new ActiveXObject("MSXML2.XMLHTTP");
-    x.open("GET", url, false);
-    x.send(null);
-    return x.responseText;
-}
-
 var folder = build + "\\demo-exports";
 var fso = new ActiveXObject("Scripting.FileSystemObject");
 if (!fso.FolderExists(folder)) fso.CreateFolder(folder);
-var old = {exportDir: saved(CONFIG + "ExportDir"), server: saved(CONFIG + "Server"), browser: saved(BROWSER)};
-shell.RegWrite(CONFIG + "ExportDir", folder + "\\", "REG_SZ");
-shell.RegWrite(CONFIG + "Server", server, "REG_SZ");
-shell.RegWrite(BROWSER, build + "\\Client\\tests\\FetchRecorder.exe", "REG_SZ");
+var values = {};
+values[CONFIG + "ExportDir"] = [folder + "\\", "REG_SZ"];
+values[CONFIG + "Server"] = [server, "REG_SZ"];
+values[BROWSER] = [build + "\\Client\\tests\\FetchRecorder.exe", "REG_SZ"];
+var restore = setValues(values);
 try {
+    control("clear", "", "");
     var directory = new ActiveXObject("CorvCli.ExportDirectory");
     var file = directory.OpenFile("DOVDEMO.al3", 2);
     file.ConversionMode = 2;
@@ -48,8 +30,8 @@ try {
     var request = new ActiveXObject("CorvCli.Export");
     var key = request.EnqueueRequest("");
     WScript.Echo("[Request] key: " + key);
-    http(server + "/__control/wait?path=/&count=1&timeout_ms=30000");
-    WScript.Echo("[Request] the browser loaded the page ?" + http(server + "/__control/last?path=/&part=query"));
+    control("wait", "path=/&count=1&timeout_ms=30000");
+    WScript.Echo("[Request] the browser loaded the page ?" + last("/", "query"));
     var base = key.replace(/\.nr\.xml$/, "");
     var content = request.RequestContent(base);
     var payload = content.substring(content.indexOf("<![CDATA[") + 9);
@@ -58,7 +40,5 @@ try {
     WScript.Echo("[Request] completed; files left in the export directory: " +
                  new VBArray(directory.ListFiles()).toArray().length);
 } finally {
-    restore(CONFIG + "ExportDir", old.exportDir);
-    restore(CONFIG + "Server", old.server);
-    restore(BROWSER, old.browser);
+    restore();
 }

@@ -3,11 +3,14 @@
 #pragma once
 
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace corvtest {
 
@@ -55,24 +58,79 @@ private:
     HANDLE handle_;
 };
 
+// The ids of the running processes of an image name ("CorvUser.exe"), in ascending order; with a
+// parent id, only the children of that process.
+inline std::vector<DWORD> ProcessesNamed(const char* image, DWORD parent = 0) {
+    std::vector<DWORD> ids;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return ids;
+    PROCESSENTRY32 entry = {};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry))
+        if (_stricmp(entry.szExeFile, image) == 0 && (parent == 0 || entry.th32ParentProcessID == parent))
+            ids.push_back(entry.th32ProcessID);
+    CloseHandle(snapshot);
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+// Runs a JScript file under Wine's cscript with the arguments (a command line's tail), its output
+// and errors going to "<script>.out"; its exit code (0xFFFFFFFF when it did not start or was
+// ended after the time given) and what it wrote into *output.
+inline DWORD RunCscript(const std::string& script, const std::string& arguments, std::string* output,
+                        DWORD timeoutMs = 180000) {
+    const std::string outPath = script + ".out";
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    HANDLE out = CreateFileA(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = out;
+    startup.hStdError = out;
+    std::string command = "cscript.exe //nologo \"" + script + "\"" + (arguments.empty() ? "" : " " + arguments);
+    PROCESS_INFORMATION process = {};
+    DWORD code = 0xFFFFFFFF;
+    if (CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
+        if (WaitForSingleObject(process.hProcess, timeoutMs) == WAIT_OBJECT_0) {
+            GetExitCodeProcess(process.hProcess, &code);
+        } else {
+            TerminateProcess(process.hProcess, 99);
+            WaitForSingleObject(process.hProcess, 30000);
+        }
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+    if (out != INVALID_HANDLE_VALUE) CloseHandle(out);
+    output->clear();
+    HANDLE in = CreateFileA(outPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (in != INVALID_HANDLE_VALUE) {
+        char buffer[4096];
+        DWORD read = 0;
+        while (ReadFile(in, buffer, sizeof buffer, &read, nullptr) && read) output->append(buffer, read);
+        CloseHandle(in);
+    }
+    return code;
+}
+
 // A program of the test's own folder (or at the full path given), started with arguments; killed
-// at the end if still running.
+// at the end if still running, unless detached.
 class Child {
 public:
     Child(const char* program, const std::string& arguments) {
         const std::string exe = strchr(program, '\\') ? std::string(program) : ProgramBeside(program);
-        std::string command = "\"" + exe + "\" " + arguments;
+        std::string command = "\"" + exe + "\"" + (arguments.empty() ? "" : " " + arguments);
         STARTUPINFOA startup = {};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION info = {};
         if (CreateProcessA(exe.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
             CloseHandle(info.hThread);
             process_ = info.hProcess;
+            pid_ = info.dwProcessId;
         }
     }
     ~Child() {
         if (!process_) return;
-        if (WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) Kill();
+        if (!detached_ && WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) Kill();
         CloseHandle(process_);
     }
     Child(const Child&) = delete;
@@ -80,6 +138,9 @@ public:
 
     bool started() const { return process_ != nullptr; }
     HANDLE handle() const { return process_; }
+    DWORD pid() const { return pid_; }
+    // Leaves the program running past this object (one that ends itself, or that the test ends).
+    void Detach() { detached_ = true; }
     void Kill() {
         TerminateProcess(process_, 99);
         WaitForSingleObject(process_, 30000);
@@ -99,6 +160,8 @@ public:
 
 private:
     HANDLE process_ = nullptr;
+    DWORD pid_ = 0;
+    bool detached_ = false;
 };
 
 }  // namespace corvtest

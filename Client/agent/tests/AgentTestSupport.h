@@ -9,19 +9,14 @@
 
 #include <set>
 
+#include "TestProcess.h"
+
 namespace agenttest {
 
 // The ids of the running CorvUser.exe processes.
 inline std::set<DWORD> CorvUserProcesses() {
-    std::set<DWORD> ids;
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) return ids;
-    PROCESSENTRY32W entry = {};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
-        if (lstrcmpiW(entry.szExeFile, L"CorvUser.exe") == 0) ids.insert(entry.th32ProcessID);
-    CloseHandle(snapshot);
-    return ids;
+    const std::vector<DWORD> ids = corvtest::ProcessesNamed("CorvUser.exe");
+    return std::set<DWORD>(ids.begin(), ids.end());
 }
 
 // True once no CorvUser runs; false when one still runs after the time.

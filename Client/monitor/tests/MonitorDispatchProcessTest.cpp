@@ -16,8 +16,10 @@
 
 #include "CorvCli.h"
 #include "ExitPipe.h"
+#include "MonitorMutex.h"
 #include "MonitorTestSupport.h"
 #include "MonitorTimerIds.h"
+#include "RzUtils.h"
 #include "ServiceStubClient.h"
 
 using namespace monitortest;
@@ -154,6 +156,70 @@ TEST_F(MonitorDispatchTest, LaterInstanceQueuesItsFileWithUrlParameters) {
     EXPECT_TRUE(monitor.Running());
 }
 
+TEST_F(MonitorDispatchTest, ExportHeldByItsWriterIsQueuedOnceReleased) {
+    RzLaunch monitor("");
+    ASSERT_NE(WaitForMonitorReady(monitor), nullptr);
+    const std::string file = exportDir.path() + "held.al3";
+    ASSERT_TRUE(WriteWholeFile(file, kAl3Export));
+    // The writer still has the file open, without sharing, when the launch command names it.
+    HANDLE writer = CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+    RzLaunch later("-wp x=1 \"" + file + "\"");
+    EXPECT_EQ(later.Wait(30000), 0);
+    Sleep(2000);
+    EXPECT_TRUE(Names(exportDir.path(), "*.nr.xml").empty()) << "queued while held";
+    CloseHandle(writer);
+
+    const std::string url = TakeBrowserUrl();
+    EXPECT_EQ(url.find("https://localhost:9/?KEY=CVL_"), 0u) << url;
+    ASSERT_GE(url.size(), 4u);
+    EXPECT_EQ(url.substr(url.size() - 4), "&x=1") << url;
+    EXPECT_EQ(Names(exportDir.path(), "*.nr.xml").size(), 1u);
+    EXPECT_FALSE(Exists(file));
+}
+
+// Takes the window mutex and ends without releasing it, as a monitor killed during its start.
+DWORD WINAPI AbandonWindowMutex(LPVOID) {
+    CStringA appData;
+    RzUtilsGetCorvAppDataDir(&appData);
+    CreateMutexA(nullptr, TRUE, MonitorMutexName(appData, kWindowMutexSuffix));
+    return 0;
+}
+
+TEST_F(MonitorDispatchTest, KilledMonitorIsReplacedByTheNextLaunchAndItsKeyFilesStay) {
+    for (bool mutexAbandoned : {false, true}) {
+        RzLaunch monitor("bypassautoupdate");
+        ASSERT_NE(WaitForMonitorReady(monitor), nullptr);
+        const std::string first = exportDir.path() + "first.al3";
+        ASSERT_TRUE(WriteWholeFile(first, kAl3Export));
+        RzLaunch firstLaunch("\"" + first + "\"");
+        EXPECT_EQ(firstLaunch.Wait(30000), 0);
+        ASSERT_EQ(TakeBrowserUrl().find("https://localhost:9/?KEY=CVL_"), 0u);
+        const std::vector<std::string> queued = Names(exportDir.path(), "*.nr.xml");
+        ASSERT_EQ(queued.size(), 1u);
+
+        monitor.Kill();
+        HANDLE abandoner = mutexAbandoned ? CreateThread(nullptr, 0, AbandonWindowMutex, nullptr, 0, nullptr) : nullptr;
+        if (abandoner) {
+            WaitForSingleObject(abandoner, 10000);
+            CloseHandle(abandoner);
+        }
+        const std::string second = exportDir.path() + "second.al3";
+        ASSERT_TRUE(WriteWholeFile(second, kAl3Export));
+        RzLaunch next("\"" + second + "\"");
+        HWND window = WaitForMonitorReady(next);
+        ASSERT_NE(window, nullptr) << mutexAbandoned;
+        EXPECT_EQ(ProcessOfWindow(window), next.pid()) << mutexAbandoned;
+        EXPECT_EQ(TakeBrowserUrl().find("https://localhost:9/?KEY=CVL_"), 0u) << mutexAbandoned;
+        EXPECT_FALSE(Exists(second));
+        // The request the killed monitor queued is still there for its page.
+        const std::vector<std::string> after = Names(exportDir.path(), "*.nr.xml");
+        EXPECT_EQ(after.size(), 2u) << mutexAbandoned;
+        EXPECT_TRUE(Exists(exportDir.path() + queued[0])) << mutexAbandoned;
+        StopMonitors();
+    }
+}
+
 TEST_F(MonitorDispatchTest, PollingProductQueuesADroppedExport) {
     user.SetString("DOVProduct", "D");
     RzLaunch monitor("");
@@ -254,6 +320,29 @@ TEST_F(MonitorDispatchTest, LineWhileABoxIsOpenWaitsAndAnotherProcessesShutdownI
     // The refused lines were not queued: the monitor runs on.
     Sleep(500);
     EXPECT_TRUE(monitor.Running());
+}
+
+// A person may take longer than a sender waits to choose the master login that "configure" and
+// "quicklink" ask for: the monitor answers first, so that the sender does not take it for hung.
+TEST_F(MonitorDispatchTest, ConfigureAnswersBeforeItAsksForTheMasterLogin) {
+    user.SetString("SSOOption", "A");
+    StoreAside store;
+    for (const char* line : {"configure", "quicklink"}) {
+        DeleteFileA(store.path().c_str());
+        RzLaunch monitor("");
+        HWND window = WaitForMonitorReady(monitor);
+        ASSERT_NE(window, nullptr);
+        ProcessUiDriver person(monitor.pid(),
+                               "window #32770 \"Corvanelink Carrier Database User Name and Password\" sleep 4000 "
+                               "settext 201 agentsmith settext 202 Secret#123 settext 203 Secret#123 click 1 gone");
+        const DWORD start = GetTickCount();
+        EXPECT_EQ(SendMonitorCommand(window, line, 3000), MonitorReply::Acknowledged) << line;
+        EXPECT_LT(GetTickCount() - start, 2000u) << line;
+        EXPECT_EQ(person.Finish(), 0) << line;
+        EXPECT_TRUE(Exists(store.path())) << line;
+        EXPECT_NE(TakeBrowserUrl(), "") << line << ": its page opened after the login";
+        EXPECT_TRUE(monitor.Running()) << line;
+    }
 }
 
 TEST_F(MonitorDispatchTest, ResetDeletesTheStoreOrSaysWhyNot) {

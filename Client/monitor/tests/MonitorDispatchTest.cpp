@@ -9,6 +9,7 @@
 
 #include "CredentialExportPath.h"
 #include "DownloadedUpdateProgram.h"
+#include "HeldExports.h"
 #include "MonitorCommandLine.h"
 #include "MonitorDispatcher.h"
 #include "MonitorLineQueue.h"
@@ -181,6 +182,45 @@ TEST(MonitorLineQueue, KeepsOrderAndMergesEqualLines) {
     EXPECT_EQ(line, "a");
     EXPECT_FALSE(queue.Pop(&line));
     EXPECT_TRUE(queue.Empty());
+}
+
+TEST(HeldExports, RetriedUntilQueuedGoneOrGivenUp) {
+    using Outcome = HeldExports::Outcome;
+    const DWORD start = 1000;
+    HeldExports held;
+    held.Add("queued.al3", "", start);
+    held.Add("gone.al3", "", start);
+    held.Add("still.al3", "x=1", start);
+    held.Add("still.al3", "x=2", start + 400);  // the later line's parameters, the first time
+    held.Add("late.al3", "", start);
+    ASSERT_EQ(held.Exports().size(), 4u);
+
+    std::vector<std::string> tried;
+    bool lineArrived = false;
+    auto outcome = [&](const HeldExports::Export& e) {
+        tried.push_back(e.file);
+        if (e.file == "queued.al3") return Outcome::Queued;
+        if (e.file == "gone.al3") return Outcome::Gone;
+        // A line that arrives during the round names a held export once more.
+        if (e.file == "late.al3" && !lineArrived) {
+            lineArrived = true;
+            held.Add("late.al3", "y=1", start + 600);
+        }
+        return Outcome::StillHeld;
+    };
+    held.Retry(start + 500, outcome);
+    EXPECT_EQ(tried, (std::vector<std::string>{"queued.al3", "gone.al3", "still.al3", "late.al3"}));
+    ASSERT_EQ(held.Exports().size(), 2u);
+    for (const HeldExports::Export& e : held.Exports()) {
+        EXPECT_EQ(e.heldSince, start) << e.file;
+        EXPECT_EQ(e.urlParameters, e.file == "still.al3" ? "x=2" : "y=1") << e.file;
+    }
+
+    // Held for the whole give-up time: left where it is.
+    held.Retry(start + HeldExports::kGiveUpMs - 1, outcome);
+    EXPECT_EQ(held.Exports().size(), 2u);
+    held.Retry(start + HeldExports::kGiveUpMs, outcome);
+    EXPECT_TRUE(held.Empty());
 }
 
 TEST(CredentialExportPath, OnlyFullPathsOnLocalFixedDrives) {

@@ -10,7 +10,6 @@
 //   python3 tools/wine.py run build/Client/services/bench/agent_bench.exe
 #include <windows.h>
 #include <objbase.h>
-#include <tlhelp32.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -23,6 +22,7 @@
 #include "CorvCli.h"
 #include "CorvUser.h"
 #include "SavedValue.h"
+#include "TestProcess.h"
 
 extern "C" HRESULT WINAPI IEIsProtectedModeProcess(BOOL* pbResult);  // imported from the stand-in beside us
 
@@ -32,17 +32,7 @@ const char kConfigKey[] = "Software\\DOV Services\\Corvanelink";
 const int kCalls = 1000;
 const int kCreations = 20;
 
-bool CorvUserRuns() {
-    bool found = false;
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) return false;
-    PROCESSENTRY32 entry = {};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Process32First(snapshot, &entry); more && !found; more = Process32Next(snapshot, &entry))
-        found = _stricmp(entry.szExeFile, "CorvUser.exe") == 0;
-    CloseHandle(snapshot);
-    return found;
-}
+bool CorvUserRuns() { return !corvtest::ProcessesNamed("CorvUser.exe").empty(); }
 
 HRESULT CreateEFS(IEFS** efs) {
     CLSID clsid = {};

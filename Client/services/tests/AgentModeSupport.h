@@ -4,7 +4,6 @@
 #pragma once
 
 #include <windows.h>
-#include <tlhelp32.h>
 
 #include <gtest/gtest.h>
 
@@ -17,21 +16,12 @@
 
 #include "CorvCli.h"
 #include "CorvUser.h"
+#include "TestProcess.h"
 
 namespace agenttest {
 
 // The running CorvUser.exe processes of the user.
-inline std::vector<DWORD> CorvUserProcesses() {
-    std::vector<DWORD> ids;
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) return ids;
-    PROCESSENTRY32 entry = {};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry))
-        if (_stricmp(entry.szExeFile, "CorvUser.exe") == 0) ids.push_back(entry.th32ProcessID);
-    CloseHandle(snapshot);
-    return ids;
-}
+inline std::vector<DWORD> CorvUserProcesses() { return corvtest::ProcessesNamed("CorvUser.exe"); }
 
 // Waits until no CorvUser runs (an earlier test's server ends about 2 s after its last agent).
 inline bool WaitForNoCorvUser(DWORD ms = 10000) {
@@ -77,37 +67,6 @@ inline HRESULT Call(IDispatch* object, const wchar_t* name, std::initializer_lis
     SysFreeString(exception.bstrDescription);
     SysFreeString(exception.bstrHelpFile);
     return hr;
-}
-
-// Runs a JScript file under Wine's cscript in a process of its own, which is not protected; its
-// exit code, and what it wrote into *output.
-inline DWORD RunCscript(const std::string& script, std::string* output) {
-    const std::string outPath = script + ".out";
-    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-    HANDLE out = CreateFileA(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = out;
-    startup.hStdError = out;
-    std::string command = "cscript.exe //nologo \"" + script + "\"";
-    PROCESS_INFORMATION process = {};
-    DWORD code = 0xFFFFFFFF;
-    if (CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
-        if (WaitForSingleObject(process.hProcess, 120000) == WAIT_OBJECT_0) GetExitCodeProcess(process.hProcess, &code);
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
-    }
-    CloseHandle(out);
-    output->clear();
-    HANDLE in = CreateFileA(outPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (in != INVALID_HANDLE_VALUE) {
-        char buffer[4096];
-        DWORD read = 0;
-        while (ReadFile(in, buffer, sizeof buffer, &read, nullptr) && read) output->append(buffer, read);
-        CloseHandle(in);
-    }
-    return code;
 }
 
 }  // namespace agenttest

@@ -171,7 +171,7 @@ TEST_F(AgentMode, ANormalProcessReadsBackTheSiteAndTheRequest) {
                           << "var content = request.RequestContent(\"" << keyBase << "\");\n"
                           << "WScript.Echo(\"content=\" + (content.indexOf(\"agent export\") >= 0));\n";
     std::string output;
-    EXPECT_EQ(0u, RunCscript(script, &output)) << output;
+    EXPECT_EQ(0u, corvtest::RunCscript(script, "", &output)) << output;
     EXPECT_NE(std::string::npos, output.find("user=read-back-user")) << output;
     EXPECT_NE(std::string::npos, output.find("content=true")) << output;
 }

@@ -4,27 +4,18 @@
 #pragma once
 
 #include <windows.h>
-#include <tlhelp32.h>
 
 #include <string>
 #include <vector>
 
 #include "ServiceStubClient.h"
+#include "TestProcess.h"
 
 namespace playbacktest {
 
 // The ids of the running script hosts (wscript.exe) that this process started.
 inline std::vector<DWORD> ScriptHostsOfThisProcess() {
-    std::vector<DWORD> ids;
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) return ids;
-    PROCESSENTRY32 entry = {};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry))
-        if (entry.th32ParentProcessID == GetCurrentProcessId() && _stricmp(entry.szExeFile, "wscript.exe") == 0)
-            ids.push_back(entry.th32ProcessID);
-    CloseHandle(snapshot);
-    return ids;
+    return corvtest::ProcessesNamed("wscript.exe", GetCurrentProcessId());
 }
 
 // Ends the script hosts this process started (a script stopped by an error waits in a box).

@@ -9,7 +9,6 @@
 #include <set>
 
 #include <windows.h>
-#include <tlhelp32.h>
 
 #include "ChildProcess.h"
 #include "ServicesTestSupport.h"
@@ -99,13 +98,7 @@ protected:
     // open. Browser stand-ins still there after a few seconds are ended.
     static void EndStrayBrowsers() {
         for (int waited = 0, rounds = 0; rounds < 5; waited += 200) {
-            std::vector<DWORD> strays;
-            HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-            PROCESSENTRY32 entry = {};
-            entry.dwSize = sizeof entry;
-            for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry))
-                if (_stricmp(entry.szExeFile, "IERecorder.exe") == 0) strays.push_back(entry.th32ProcessID);
-            CloseHandle(snapshot);
+            const std::vector<DWORD> strays = corvtest::ProcessesNamed("IERecorder.exe");
             if (strays.empty()) return;
             if (waited < 5000) {
                 Sleep(200);
@@ -209,25 +202,7 @@ DWORD RunPageScript(const std::string& folder, const std::string& arguments, std
     WriteFile(combined, ReadFile(HostPath(CORV_SOURCE_DIR "/tools/jstest.js")) + "\r\n" +
                             ReadFile(HostPath(CORV_SOURCE_DIR "/Client/services/tests/RequestPage.js")) +
                             "\r\nJSTest.finish();\r\n");
-    const std::string outPath = folder + "\\page.out";
-    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-    HANDLE out = CreateFileA(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = out;
-    startup.hStdError = out;
-    std::string command = "cscript.exe //nologo \"" + combined + "\" " + arguments;
-    PROCESS_INFORMATION process = {};
-    DWORD code = 0xFFFFFFFF;
-    if (CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
-        if (WaitForSingleObject(process.hProcess, 180000) == WAIT_OBJECT_0) GetExitCodeProcess(process.hProcess, &code);
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
-    }
-    CloseHandle(out);
-    *output = ReadFile(outPath);
-    return code;
+    return corvtest::RunCscript(combined, arguments, output);
 }
 
 TEST_F(RequestProcesses, APageScriptReadsTheRequestAndCompletesIt) {

@@ -11,6 +11,7 @@
 #include "BenchClock.h"
 #include "SavedValue.h"
 #include "SupportBench.h"
+#include "TestProcess.h"
 
 namespace {
 
@@ -40,18 +41,6 @@ DWORD MonitorPid() {
     return pid;
 }
 
-HANDLE Start(const std::string& program, DWORD* pid) {
-    std::string command = "\"" + program + "\"";
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info = {};
-    if (!CreateProcessA(program.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
-        return nullptr;
-    CloseHandle(info.hThread);
-    *pid = info.dwProcessId;
-    return info.hProcess;
-}
-
 bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 }  // namespace
@@ -72,30 +61,23 @@ CORV_SUPPORT_FIGURE(CorvOptsSave, "CorvOpts save until the next monitor's window
     corvbench::SavedValue version(HKEY_CURRENT_USER, kConfigKey, "Version", std::string("4.5.6.7"));
     corvbench::SavedValue minutes(HKEY_CURRENT_USER, kConfigKey, "TimeOutMinutes", DWORD(120));
 
-    DWORD pid = 0;
-    if (HANDLE first = Start(monitor, &pid)) CloseHandle(first);
+    corvtest::Child(monitor.c_str(), "").Detach();
     std::vector<double> times;
     for (int run = 0; run < 5; ++run) {
         const DWORD oldMonitor = WaitForWindow("CORVExportMonitor", "Corvanelink Export Monitor", 0, 10000)
                                      ? MonitorPid()
                                      : 0;
-        DWORD optionsPid = 0;
-        HANDLE process = Start(options, &optionsPid);
-        HWND dialog = process ? WaitForWindow("#32770", kCaption, optionsPid, 10000) : nullptr;
+        corvtest::Child process(options.c_str(), "");
+        HWND dialog = process.started() ? WaitForWindow("#32770", kCaption, process.pid(), 10000) : nullptr;
         if (!dialog || !oldMonitor) {
             printf("run %d: no dialog or no monitor\n", run);
-            if (process) {
-                TerminateProcess(process, 1);
-                CloseHandle(process);
-            }
             return 1;
         }
         const double start = corvbench::NowMs();
         PostMessageA(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
-        HWND box = WaitForWindow("#32770", "Corvanelink Options", optionsPid, 20000);
+        HWND box = WaitForWindow("#32770", "Corvanelink Options", process.pid(), 20000);
         if (box) PostMessageA(box, WM_COMMAND, IDOK, 0);
-        WaitForSingleObject(process, 20000);
-        CloseHandle(process);
+        process.Wait(20000);
         DWORD newMonitor = 0;
         while (corvbench::NowMs() - start < 20000 && ((newMonitor = MonitorPid()) == 0 || newMonitor == oldMonitor))
             Sleep(1);
@@ -105,8 +87,11 @@ CORV_SUPPORT_FIGURE(CorvOptsSave, "CorvOpts save until the next monitor's window
     std::sort(times.begin(), times.end());
     printf("CorvOpts Save -> dialog gone and the next monitor's window: median %.0f ms (goal <= 2000 ms)\n",
            times[times.size() / 2]);
-    // The last monitor ends as the dialog would end it.
-    if (HWND hWnd = FindWindowA("CORVExportMonitor", "Corvanelink Export Monitor")) {
+    // The last monitor ends: RzLaunch through its launch command (while busy with a line of its
+    // own, it refuses another process's "shutdown"), the test monitor on any line.
+    if (bReal) {
+        corvtest::Child(monitor.c_str(), "shutdown").Wait(20000);
+    } else if (HWND hWnd = FindWindowA("CORVExportMonitor", "Corvanelink Export Monitor")) {
         DWORD_PTR reply = 0;
         SendMessageTimeoutA(hWnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("shutdown"), SMTO_ABORTIFHUNG, 5000, &reply);
     }
