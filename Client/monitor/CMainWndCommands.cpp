@@ -200,6 +200,9 @@ bool CMainWnd::EnsureSSODatabase() {
 
 bool CMainWnd::CreateSSODatabase(bool /*bForced*/) {
     if (RzUtilsGetSSOOption() == 'D' || !m_pEFS) return false;
+    // The person may take longer to choose a master login than a later instance or the option
+    // program waits for the answer, and a sender left waiting takes the monitor for hung.
+    if (InSendMessage()) ReplyMessage(MONITOR_ACK);
     WipedBstr userName, password;
     if (!PromptAndCreateSSODB(m_pEFS, &userName, &password, nullptr, true, nullptr)) return false;
     long session = 0;

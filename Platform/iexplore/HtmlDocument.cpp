@@ -4,6 +4,7 @@
 
 #include "DomElement.h"
 #include "HtmlWindow.h"
+#include "PageScriptHost.h"
 #include "StandInBrowser.h"
 
 namespace {
@@ -57,9 +58,20 @@ HtmlDocument::HtmlDocument(StandInBrowser* browser, std::wstring url, std::strin
     : m_browser(Ref<StandInBrowser>::Share(browser)), m_url(std::move(url)), m_bytes(std::move(bytes)),
       m_page(HtmlPage::Parse(m_bytes)), m_dom(m_page), m_domain(UrlHost(m_url)) {}
 
-HtmlDocument::~HtmlDocument() = default;
+HtmlDocument::~HtmlDocument() {
+    if (m_scripts) m_scripts->Close();
+}
+
+void HtmlDocument::RunScripts() {
+    if (!m_browser || m_scripts) return;
+    m_scripts = Ref<PageScriptHost>(new PageScriptHost(m_browser.get(), this));
+    m_scripts->Run();
+}
 
 void HtmlDocument::Detach() {
+    Ref<PageScriptHost> scripts;
+    scripts.swap(m_scripts);
+    if (scripts) scripts->Close();
     for (auto& frame : m_frames) frame->Close();
     m_frames.clear();
     m_browser.reset();

@@ -18,6 +18,7 @@
 #include "HtmlPage.h"
 #include "StandInGuids.h"
 
+class PageScriptHost;
 class StandInBrowser;
 
 typedef ATL::IDispatchImpl<IHTMLDocument2NotImplemented, &IID_IHTMLDocument2, &kMshtmlLibId, 4, 0> Document2Dispatch;
@@ -72,7 +73,9 @@ public:
 
     // The frames of the page (browsers of their own), made when the page arrives.
     std::vector<Ref<StandInBrowser>>& Frames() { return m_frames; }
-    // The document is no longer shown: its frames stop and it lets its browser go.
+    // Runs the page's inline scripts (a top-level page, once complete), with an engine of its own.
+    void RunScripts();
+    // The document is no longer shown: its scripts and frames stop and it lets its browser go.
     void Detach();
 
 private:
@@ -86,6 +89,7 @@ private:
     std::wstring m_readyState = L"loading";
     std::wstring m_domain;
     std::vector<Ref<StandInBrowser>> m_frames;
+    Ref<PageScriptHost> m_scripts;
 };
 
 // Host part of a URL, lower case (empty when it has none).

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cwctype>
 
 namespace {
@@ -210,6 +211,11 @@ HtmlPage HtmlPage::Parse(const std::string& bytes) {
         if (tag == L"script" || tag == L"style" || tag == L"title" || tag == L"textarea") {
             size_t end = FindEndTag(lower, tag, i);
             if (end == std::wstring::npos) end = n;
+            if (tag == L"script") {
+                HtmlElement& script = page.elements.back();
+                script.text = s.substr(i, end - i);
+                script.line = static_cast<int>(std::count(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(i), L'\n'));
+            }
             if (tag == L"title" && !haveTitle) {
                 page.title = CollapseBlanks(DecodeEntities(s.substr(i, end - i)));
                 haveTitle = true;

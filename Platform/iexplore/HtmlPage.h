@@ -1,6 +1,6 @@
 // The stand-in's HTML reading: tolerant of unquoted and empty attributes, stray, unclosed and
 // implied tags, comments, script and entities. It keeps the start tags in document order with
-// their attributes, the title and the decoded text of the page.
+// their attributes, the title, the scripts' sources and the decoded text of the page.
 #pragma once
 
 #include <windows.h>
@@ -14,7 +14,8 @@ struct HtmlElement {
     std::vector<std::pair<std::wstring, std::wstring>> attributes;  // names lower case, values decoded
     int form = -1;      // the element index of the form it stands in (-1: none)
     int select = -1;    // an option: the element index of its list (-1: none)
-    std::wstring text;  // an option's text (blanks collapsed) or a text area's content
+    std::wstring text;  // an option's text (blanks collapsed), a text area's content or a script's source
+    int line = 0;       // a script: the page's line (from 0) where its source begins
 
     // The value of an attribute (empty when missing; *present tells the two apart).
     std::wstring Attribute(const wchar_t* name, bool* present = nullptr) const;

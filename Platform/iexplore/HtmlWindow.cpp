@@ -4,6 +4,7 @@
 #include <shlguid.h>
 
 #include "HtmlDocument.h"
+#include "HtmlLocation.h"
 #include "StandInBrowser.h"
 
 STDMETHODIMP HtmlWindow::QueryInterface(REFIID riid, void** ppv) {
@@ -74,6 +75,14 @@ STDMETHODIMP HtmlWindow::get_document(IHTMLDocument2** p) {
     HtmlDocument* container = m_browser->Parent() ? m_browser->Parent()->Document() : nullptr;
     if (container && container->Host() != document->Host()) return E_ACCESSDENIED;
     return document->QueryInterface(IID_IHTMLDocument2, reinterpret_cast<void**>(p));
+}
+
+STDMETHODIMP HtmlWindow::get_location(IHTMLLocation** p) {
+    if (!p) return E_POINTER;
+    *p = nullptr;
+    if (!m_browser) return E_FAIL;
+    *p = new HtmlLocation(this);
+    return S_OK;
 }
 
 STDMETHODIMP HtmlWindow::QueryService(REFGUID guidService, REFIID riid, void** ppv) {

@@ -32,10 +32,12 @@ public:
     STDMETHODIMP get_frames(IHTMLFramesCollection2** p) override;
     STDMETHODIMP get_name(BSTR* p) override;
     STDMETHODIMP get_document(IHTMLDocument2** p) override;
+    STDMETHODIMP get_location(IHTMLLocation** p) override;
     // IServiceProvider
     STDMETHODIMP QueryService(REFGUID guidService, REFIID riid, void** ppv) override;
 
     IDispatch* Dispatch() { return static_cast<IHTMLWindow2*>(this); }
+    StandInBrowser* Browser() const { return m_browser; }  // null once the browser has gone
     // The browser is gone: every call now fails.
     void Orphan() { m_browser = nullptr; }
 

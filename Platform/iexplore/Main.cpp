@@ -7,6 +7,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -17,9 +18,36 @@
 #include "StandInGuids.h"
 #include "TabWindows.h"
 
+// From the ieframe.dll stand-in beside the program: importing it (and calling it) loads it, so the
+// client's objects that a page creates here take this process for Protected-Mode Internet Explorer
+// when CORV_IEFRAME_PROTECTED says so.
+extern "C" HRESULT WINAPI IEIsProtectedModeProcess(BOOL* pbResult);
+
 namespace {
 
 DWORD g_classCookie = 0;
+
+// The setting Protected becomes the stand-in ieframe.dll's answer, unless the environment chose one.
+void ApplyProtectedSetting(const std::wstring& setting) {
+    if (setting.empty() || GetEnvironmentVariableW(L"CORV_IEFRAME_PROTECTED", nullptr, 0) > 0) return;
+    SetEnvironmentVariableW(L"CORV_IEFRAME_PROTECTED", setting.c_str());
+}
+
+// "protected=yes", "protected=no", "protected=0x80004005" (a failure) or "protected=unknown" when
+// Wine's own ieframe.dll was loaded instead of the stand-in (no DLL override): it lacks the
+// function, and calling its missing export would start the debugger.
+std::string ProtectedAnswer() {
+    HMODULE ieframe = GetModuleHandleW(L"ieframe.dll");
+    if (!ieframe || !GetProcAddress(ieframe, "IEIsProtectedModeProcess")) return "protected=unknown";
+    BOOL answer = FALSE;
+    HRESULT hr = IEIsProtectedModeProcess(&answer);
+    if (FAILED(hr)) {
+        char text[32] = {};
+        snprintf(text, sizeof(text), "protected=0x%08lx", static_cast<unsigned long>(hr));
+        return text;
+    }
+    return answer ? "protected=yes" : "protected=no";
+}
 
 // A browser of this process in a new frame window.
 StandInBrowser* OpenBrowserWindow(int show) {
@@ -95,6 +123,8 @@ int Run(const std::vector<std::wstring>& args, int show) {
     RegisterStandInClasses();
     std::wstring how = embedding ? L"embedding" : frameOnly ? L"frameonly" : joinFrame ? L"join" : settings.mode;
     Journal("start", how);
+    ApplyProtectedSetting(settings.protectedMode);
+    Journal(ProtectedAnswer().c_str());
 
     StandInFactory* factory = nullptr;
     if (embedding) {

@@ -107,6 +107,11 @@ bool SetUpFixture() {
     const std::wstring journal = JournalPathBesideProgram();
     EndJournalStandIns(journal);  // left by a run that ended before its cleanup
     DeleteFileW(journal.c_str());
+    HKEY settings = nullptr;  // a browser of this run is not protected unless its test says so
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_SET_VALUE, &settings) == ERROR_SUCCESS) {
+        RegDeleteValueW(settings, L"Protected");
+        RegCloseKey(settings);
+    }
     bool ok = WriteDword(HKEY_CURRENT_USER, kSettingsKey, L"ProxyPort", wcstoul(port, nullptr, 10)) &&
               WriteRegString(HKEY_CURRENT_USER, kSettingsKey, L"JournalPath", journal);
     bool hadAppPath = false, saved = false;

@@ -47,5 +47,6 @@ Settings Settings::Read() {
     s.journalPath = ReadRegString(HKEY_CURRENT_USER, kSettingsKey, L"JournalPath");
     std::wstring mode = ReadRegString(HKEY_CURRENT_USER, kSettingsKey, L"Mode");
     if (!mode.empty()) s.mode = mode;
+    s.protectedMode = ReadRegString(HKEY_CURRENT_USER, kSettingsKey, L"Protected");
     return s;
 }

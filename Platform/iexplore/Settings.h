@@ -3,6 +3,9 @@
 //   JournalPath (REG_SZ)     the journal file (none: no journal)
 //   Mode        (REG_SZ)     "single" (default): frame, tab and browser in one process;
 //                            "childtab": the tab and its browser run in a child process
+//   Protected   (REG_SZ)     what the ieframe.dll stand-in answers this process ("yes", "no" or an
+//                            HRESULT such as 0x80004005): copied into CORV_IEFRAME_PROTECTED at
+//                            start unless that variable is already set
 #pragma once
 
 #include <windows.h>
@@ -18,6 +21,7 @@ struct Settings {
     DWORD proxyPort = 0;
     std::wstring journalPath;
     std::wstring mode = L"single";
+    std::wstring protectedMode;  // empty: not set
 
     static Settings Read();
 };

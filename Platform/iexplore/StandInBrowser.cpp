@@ -227,8 +227,10 @@ void StandInBrowser::Complete() {
     const std::wstring url = m_document->Url();
     Journal("state", L"4 " + url);
     if (!m_parent) Fire(DISPID_DOWNLOADCOMPLETE, nullptr, 0);
+    Ref<HtmlDocument> document = m_document;
     FireUrlEvent(DISPID_DOCUMENTCOMPLETE, url);
     if (m_parent) m_parent->FrameDone();
+    else if (document && m_document.get() == document.get()) document->RunScripts();  // unless a sink moved on
 }
 
 void StandInBrowser::ShowTitle() {

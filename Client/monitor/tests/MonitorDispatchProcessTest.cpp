@@ -256,6 +256,29 @@ TEST_F(MonitorDispatchTest, LineWhileABoxIsOpenWaitsAndAnotherProcessesShutdownI
     EXPECT_TRUE(monitor.Running());
 }
 
+// A person may take longer than a sender waits to choose the master login that "configure" and
+// "quicklink" ask for: the monitor answers first, so that the sender does not take it for hung.
+TEST_F(MonitorDispatchTest, ConfigureAnswersBeforeItAsksForTheMasterLogin) {
+    user.SetString("SSOOption", "A");
+    StoreAside store;
+    for (const char* line : {"configure", "quicklink"}) {
+        DeleteFileA(store.path().c_str());
+        RzLaunch monitor("");
+        HWND window = WaitForMonitorReady(monitor);
+        ASSERT_NE(window, nullptr);
+        ProcessUiDriver person(monitor.pid(),
+                               "window #32770 \"Corvanelink Carrier Database User Name and Password\" sleep 4000 "
+                               "settext 201 agentsmith settext 202 Secret#123 settext 203 Secret#123 click 1 gone");
+        const DWORD start = GetTickCount();
+        EXPECT_EQ(SendMonitorCommand(window, line, 3000), MonitorReply::Acknowledged) << line;
+        EXPECT_LT(GetTickCount() - start, 2000u) << line;
+        EXPECT_EQ(person.Finish(), 0) << line;
+        EXPECT_TRUE(Exists(store.path())) << line;
+        EXPECT_NE(TakeBrowserUrl(), "") << line << ": its page opened after the login";
+        EXPECT_TRUE(monitor.Running()) << line;
+    }
+}
+
 TEST_F(MonitorDispatchTest, ResetDeletesTheStoreOrSaysWhyNot) {
     user.SetString("SSOOption", "D");
     StoreAside store;
