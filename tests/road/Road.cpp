@@ -227,6 +227,7 @@ Road::Road(Narration narrate) : narrate_(std::move(narrate)) {
         }
         profileMoved_ = true;
     }
+    profileTaken_ = true;
 
     server_ = stub_.HttpsUrl();
     const char* config = corvtest::kConfigKey;
@@ -354,10 +355,14 @@ bool Road::StartMonitor() {
         if (!corvtest::ReadString(HKEY_CURRENT_USER, kPublishedKey, "ZEPLaunchCMD", &launchCommand_))
             return Fail("RzLaunch published no launch command (ZEPLaunchCMD)");
     }
-    monitor_ = StartCommand(launchCommand_, &monitorPid_);
-    if (!monitor_) return Fail("cannot run the launch command " + launchCommand_);
-    if (!WaitForMonitorWindow(30000)) return Fail("RzLaunch started by its launch command shows no monitor window");
-    return true;
+    return LaunchMonitor(std::string()) || Fail("RzLaunch started by its launch command shows no monitor window");
+}
+
+bool Road::LaunchMonitor(const std::string& arguments) {
+    if (monitor_) CloseHandle(monitor_);
+    monitorPid_ = 0;
+    monitor_ = StartCommand(arguments.empty() ? launchCommand_ : launchCommand_ + " " + arguments, &monitorPid_);
+    return monitor_ && WaitForMonitorWindow(30000);
 }
 
 long Road::RunLaunchCommand(const std::string& arguments, DWORD timeoutMs) {
@@ -536,7 +541,8 @@ bool Road::PlayPass(bool protectedMode, PassResult* result) {
     *result = PassResult();
     result->protectedMode = protectedMode;
     if (!ok()) return false;
-    const int step = protectedMode ? 7 : 3;
+    // The normal pass narrates steps 3 to 6; the protected pass is step 7 throughout.
+    auto step = [protectedMode](int normal) { return protectedMode ? 7 : normal; };
     const char* pass = protectedMode ? "protected" : "normal";
     EndBrowsers();
     SetBrowserProtected(protectedMode);
@@ -548,32 +554,35 @@ bool Road::PlayPass(bool protectedMode, PassResult* result) {
     const bool xml = RunRequest(ExportKind::Xml, false, &result->xml);
     const bool al3 = RunRequest(ExportKind::Al3, true, &result->al3);
     Narrate(Figure("step %d (%s): XML and AL3 exports handed over by the launch command (exit %ld, %ld) in %lu and %lu ms",
-                   step, pass, result->xml.launchExit, result->al3.launchExit, result->xml.handOverMs,
+                   step(3), pass, result->xml.launchExit, result->al3.launchExit, result->xml.handOverMs,
                    result->al3.handOverMs));
-    Narrate(Figure("step %d (%s): key files %s and %s; request pages loaded %lu and %lu ms after the launch command; "
-                   "content (%u and %u bytes) held by the service %lu and %lu ms after it; pages: [%s] [%s]",
-                   step, pass, result->xml.key.c_str(), result->al3.key.c_str(), result->xml.pageMs, result->al3.pageMs,
+    Narrate(Figure("step %d (%s): key files %s and %s opened at the request page after %lu and %lu ms, content "
+                   "(%u and %u bytes) held by the service after %lu and %lu ms, requests %s and %s",
+                   step(4), pass, result->xml.key.c_str(), result->al3.key.c_str(), result->xml.pageMs, result->al3.pageMs,
                    static_cast<unsigned>(result->xml.posted.size()), static_cast<unsigned>(result->al3.posted.size()),
-                   result->xml.contentMs, result->al3.contentMs, result->xml.pageReport.c_str(),
-                   result->al3.pageReport.c_str()));
+                   result->xml.contentMs, result->al3.contentMs,
+                   FormValue(result->xml.pageReport, "complete") == "ok" ? "completed" : "NOT completed",
+                   FormValue(result->al3.pageReport, "complete") == "ok" ? "completed" : "NOT completed"));
     if (!xml || !al3) return Fail(Figure("%s pass: a request did not reach its page (XML: %s, AL3: %s)", pass,
                                          xml ? "ok" : "failed", al3 ? "ok" : "failed"));
 
     // Step 5: the diary import program, started by whoever closed the diary, keeps the diary file.
-    const DWORD diaryStart = GetTickCount();
+    // (The recorder writes its record under another name and renames it.)
     for (DWORD waited = 0; waited <= 20000 && !Exists(diaryRecord_); waited += 50) Sleep(50);
-    Sleep(100);
     result->diaryRecord = ReadWholeFile(diaryRecord_);
     DeleteFileA(diaryRecord_.c_str());
-    Narrate(Figure("step %d (%s): diary file (%u bytes) received by the diary import program %s",
-                   step + (protectedMode ? 0 : 2), pass, static_cast<unsigned>(result->diaryRecord.size()),
-                   result->diaryRecord.empty() ? "NOT at all" : Figure("%lu ms after the page", GetTickCount() - diaryStart).c_str()));
+    const size_t diaryAt = result->diaryRecord.find("diary: ");
+    Narrate(Figure("step %d (%s): diary records written; the diary import program %s",
+                   step(5), pass,
+                   diaryAt == std::string::npos ? "did NOT run"
+                                                : Figure("received the diary file (%u bytes)",
+                                                         static_cast<unsigned>(result->diaryRecord.size() - diaryAt - 7)).c_str()));
 
     // Step 6: the carrier-login playback that the AL3 page started.
     const bool played = WaitForPlayback(60000, &result->playback);
     Narrate(Figure("step %d (%s): playback status \"%s\", script: %s; login form POST with user \"%s\" recorded %lu ms "
                    "after PlaybackByUser",
-                   step + (protectedMode ? 0 : 3), pass, result->playback.status.c_str(),
+                   step(6), pass, result->playback.status.c_str(),
                    result->playback.scriptReport.c_str(), result->playback.user.c_str(), result->playback.loginMs));
 
     std::vector<std::string> lines = JournalLines();
@@ -703,7 +712,7 @@ void Road::EndCorvUser() {
 }
 
 void Road::RestoreProfile() {
-    if (profile_.empty()) return;
+    if (!profileTaken_) return;
     const std::string folder = profile_.substr(0, profile_.size() - 1);
     DeleteTree(folder);
     if (profileMoved_ && !MoveFileA(profileAside_.c_str(), folder.c_str()))

@@ -108,6 +108,10 @@ public:
     // Runs the published launch command with the arguments and waits for that instance; its exit
     // code (-1: did not end in time). The start is marked at the stand-in ("/road/launch").
     long RunLaunchCommand(const std::string& arguments, DWORD timeoutMs = 30000);
+    // Runs the launch command with the arguments while no monitor runs, so that this instance
+    // becomes the monitor (after the one before was killed, say); true once its window is there.
+    // MonitorProcess() is then this one.
+    bool LaunchMonitor(const std::string& arguments = std::string());
     // One export along steps 3 and 4: written, handed over, its page loaded and reported. With a
     // playback the page starts the carrier login (the launch command adds "-wp carrier=...").
     bool RunRequest(ExportKind kind, bool playback, RequestRun* run);
@@ -164,6 +168,7 @@ private:
     HANDLE monitor_ = nullptr;
     DWORD monitorPid_ = 0;
     int exportCount_ = 0;
+    bool profileTaken_ = false;  // the profile folder is the road's own until it is put back
     bool profileMoved_ = false;
 };
 
