@@ -42,7 +42,9 @@ std::vector<std::string> Faults(const Road& road, const PassResult& pass) {
     // The AL3 export is posted as it was written (an XML export as its parsed document).
     expect(pass.al3.posted.find(pass.al3.exportContent) != std::string::npos, "the service's AL3 content differs");
     expect(pass.leftInExportDir.empty(), "key files or exports left in the export directory");
-    expect(!pass.diaryRecord.empty(), "the diary import program got no diary file");
+    const size_t diary = pass.diaryRecord.find("diary: ");
+    expect(diary != std::string::npos && pass.diaryRecord.compare(diary, 13, "diary: <none>") != 0,
+           "the diary import program got no diary file");
     expect(pass.playback.status == "started" && pass.playback.scriptReport == "done",
            "the playback did not run [" + pass.playback.status + "] [" + pass.playback.scriptReport + "]");
     expect(pass.playback.user == Road::kCarrierUser && pass.playback.password == Road::kCarrierPassword &&
