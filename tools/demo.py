@@ -79,6 +79,8 @@ def main():
         if os.path.exists(options_demo):
             step("CorvOptsDemo.exe: CorvOpts.exe, idle time-out 121 minutes, Save (the export monitor restarts)")
             rc |= subprocess.call(WINE + ["run", options_demo])
+        step("RoadDemo.exe: the road of one request, steps 1-8 with their figures (normal, then protected)")
+        rc |= subprocess.call(WINE + ["run", os.path.join(BUILD, "tools", "demo", "RoadDemo.exe")])
         demo_dir = os.path.join(TOOLS, "demo")
         for script in sorted(f for f in os.listdir(demo_dir) if f.endswith(".js")):
             step("cscript " + script)

@@ -114,19 +114,6 @@ std::string Figure(const char* format, ...) {
 
 DWORD Since(double from, double to) { return to > from ? static_cast<DWORD>((to - from) * 1000.0 + 0.5) : 0; }
 
-// Processes of the image name (no folder), by id.
-std::set<DWORD> ProcessesNamed(const char* image) {
-    std::set<DWORD> ids;
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) return ids;
-    PROCESSENTRY32 entry = {};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry))
-        if (_stricmp(entry.szExeFile, image) == 0) ids.insert(entry.th32ProcessID);
-    CloseHandle(snapshot);
-    return ids;
-}
-
 // Starts a command line without handing it any handle; the process handle (null on failure).
 HANDLE StartCommand(const std::string& commandLine, DWORD* pid) {
     std::string command = commandLine;
@@ -172,7 +159,7 @@ struct Road::Saved {
     corvtest::SavedKeyTree appPath{HKEY_LOCAL_MACHINE, kIEAppPath};
     corvtest::SavedKeyTree edge{HKEY_CLASSES_ROOT, "microsoft-edge"};
     std::vector<std::pair<std::string, std::string>> environment;
-    std::set<DWORD> scriptHostsBefore = ProcessesNamed("wscript.exe");
+    std::vector<DWORD> scriptHostsBefore = corvtest::ProcessesNamed("wscript.exe");
 
     Saved() {
         for (const char* name : kRecorderVariables) environment.emplace_back(name, Environment(name));
@@ -269,8 +256,9 @@ Road::~Road() {
                 TerminateProcess(monitor_, 1);
         }
         // Script hosts of playbacks that never ended (a script stopped by an error waits in a box).
-        for (DWORD id : ProcessesNamed("wscript.exe")) {
-            if (saved_->scriptHostsBefore.count(id)) continue;
+        const std::vector<DWORD>& before = saved_->scriptHostsBefore;
+        for (DWORD id : corvtest::ProcessesNamed("wscript.exe")) {
+            if (std::binary_search(before.begin(), before.end(), id)) continue;
             HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id);
             if (!process) continue;
             if (WaitForSingleObject(process, 0) == WAIT_TIMEOUT) TerminateProcess(process, 1);
@@ -376,19 +364,6 @@ long Road::RunLaunchCommand(const std::string& arguments, DWORD timeoutMs) {
     return code;
 }
 
-bool Road::RunCscript(const std::string& script, const std::string& arguments, long* exitCode) {
-    char system[MAX_PATH] = {};
-    GetSystemDirectoryA(system, MAX_PATH);
-    HANDLE process = StartCommand("\"" + std::string(system) + "\\cscript.exe\" //nologo \"" + script + "\" " + arguments,
-                                  nullptr);
-    *exitCode = WaitForExit(process, 60000);
-    if (process) {
-        if (*exitCode == -1) TerminateProcess(process, 1);
-        CloseHandle(process);
-    }
-    return *exitCode == 0;
-}
-
 bool Road::CreateMasterLogin() {
     if (!ok()) return false;
     const DWORD start = GetTickCount();
@@ -419,10 +394,15 @@ bool Road::CreateMasterLogin() {
 bool Road::WriteCarrierSite() {
     if (!ok()) return false;
     const DWORD start = GetTickCount();
-    long code = -1;
-    if (!RunCscript(DataFile("WriteSite.js"),
-                    Figure("%s %s \"%s\" %s", kCarrier, kCarrierUser, kCarrierPassword, kCarrierPin), &code))
-        return Fail(Figure("the carrier site was not written (cscript %ld)", code));
+    // The script runs from the road's folder, where its output goes.
+    const std::string script = work_ + "WriteSite.js";
+    std::string output;
+    const DWORD code =
+        WriteWholeFile(script, ReadWholeFile(DataFile("WriteSite.js")))
+            ? corvtest::RunCscript(script, Figure("%s %s \"%s\" %s", kCarrier, kCarrierUser, kCarrierPassword, kCarrierPin),
+                                   &output, 60000)
+            : 0xFFFFFFFF;
+    if (code != 0) return Fail(Figure("the carrier site was not written (cscript %lu) %s", code, output.c_str()));
     Narrate(Figure("step 2: carrier site \"%s\" (user name, password, PIN) written by a script in %lu ms", kCarrier,
                    GetTickCount() - start));
     return true;
@@ -568,8 +548,8 @@ bool Road::PlayPass(bool protectedMode, PassResult* result) {
 
     // Step 5: the diary import program, started by whoever closed the diary, keeps the diary file.
     // (The recorder writes its record under another name and renames it.)
-    for (DWORD waited = 0; waited <= 20000 && !Exists(diaryRecord_); waited += 50) Sleep(50);
-    result->diaryRecord = ReadWholeFile(diaryRecord_);
+    for (DWORD waited = 0; waited <= 20000 && (result->diaryRecord = ReadWholeFile(diaryRecord_)).empty(); waited += 50)
+        Sleep(50);
     DeleteFileA(diaryRecord_.c_str());
     const size_t diaryAt = result->diaryRecord.find("diary: ");
     Narrate(Figure("step %d (%s): diary records written; the diary import program %s",
@@ -686,7 +666,7 @@ std::vector<DWORD> Road::BrowserProcesses() const {
     std::set<DWORD> journaled;
     for (const std::string& line : JournalLines()) journaled.insert(strtoul(line.c_str(), nullptr, 10));
     std::vector<DWORD> running;
-    for (DWORD id : ProcessesNamed("iexplore.exe"))
+    for (DWORD id : corvtest::ProcessesNamed("iexplore.exe"))
         if (journaled.count(id)) running.push_back(id);
     return running;
 }
@@ -707,8 +687,7 @@ void Road::EndBrowsers() {
 // CorvUser ends by itself a second after its last agent goes; one that outlives its callers is
 // asked to end as it would end itself.
 void Road::EndCorvUser() {
-    for (DWORD waited = 0; waited < 10000 && !agenttest::CorvUserProcesses().empty(); waited += 50) Sleep(50);
-    agenttest::EndCorvUserProcesses();
+    if (!agenttest::WaitForNoCorvUser(10000)) agenttest::EndCorvUserProcesses();
 }
 
 void Road::RestoreProfile() {

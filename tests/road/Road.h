@@ -152,7 +152,6 @@ private:
     bool StartMonitor();
     bool ServePages();
     bool WaitForMonitorWindow(DWORD ms);
-    bool RunCscript(const std::string& script, const std::string& arguments, long* exitCode);
     void EndCorvUser();
     // The programs whose lines after the given sizes of CorvCli.log and RzLaunch.log hold the text.
     std::set<std::string> ProgramsLogging(const std::string& text, const std::vector<size_t>& since) const;
