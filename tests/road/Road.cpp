@@ -14,6 +14,7 @@
 
 #include "AgentTestSupport.h"
 #include "CorvCliResource.h"
+#include "FileNames.h"
 #include "MonitorLink.h"
 #include "RegistryKeys.h"
 #include "TestProcess.h"
@@ -598,15 +599,7 @@ bool Road::Shutdown(long* monitorExit) {
 }
 
 std::vector<std::string> Road::ExportDirFiles(const char* mask) const {
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA found;
-    HANDLE find = FindFirstFileA((exportDir_ + mask).c_str(), &found);
-    if (find == INVALID_HANDLE_VALUE) return names;
-    do {
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(found.cFileName);
-    } while (FindNextFileA(find, &found));
-    FindClose(find);
-    return names;
+    return corvtest::FileNames(exportDir_ + mask);
 }
 
 std::vector<std::string> Road::LogLinesHolding(const std::vector<std::string>& texts) const {

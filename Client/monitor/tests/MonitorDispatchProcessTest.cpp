@@ -16,6 +16,7 @@
 
 #include "CorvCli.h"
 #include "ExitPipe.h"
+#include "FileNames.h"
 #include "MonitorMutex.h"
 #include "MonitorTestSupport.h"
 #include "MonitorTimerIds.h"
@@ -45,18 +46,6 @@ std::string ReadWholeFile(const std::string& path) {
 }
 
 bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-std::vector<std::string> Names(const std::string& folder, const char* mask) {
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA found;
-    HANDLE find = FindFirstFileA((folder + mask).c_str(), &found);
-    if (find == INVALID_HANDLE_VALUE) return names;
-    do {
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(found.cFileName);
-    } while (FindNextFileA(find, &found));
-    FindClose(find);
-    return names;
-}
 
 bool WriteWholeFile(const std::string& path, const std::string& bytes) {
     const std::string temp = path + ".part";
@@ -152,7 +141,7 @@ TEST_F(MonitorDispatchTest, LaterInstanceQueuesItsFileWithUrlParameters) {
     ASSERT_GE(url.size(), 8u);
     EXPECT_EQ(url.substr(url.size() - 8), "&x=1&y=2") << url;
     EXPECT_FALSE(Exists(file));
-    EXPECT_EQ(Names(exportDir.path(), "*.nr.xml").size(), 1u);
+    EXPECT_EQ(corvtest::FileNames(exportDir.path() + "*.nr.xml").size(), 1u);
     EXPECT_TRUE(monitor.Running());
 }
 
@@ -167,14 +156,14 @@ TEST_F(MonitorDispatchTest, ExportHeldByItsWriterIsQueuedOnceReleased) {
     RzLaunch later("-wp x=1 \"" + file + "\"");
     EXPECT_EQ(later.Wait(30000), 0);
     Sleep(2000);
-    EXPECT_TRUE(Names(exportDir.path(), "*.nr.xml").empty()) << "queued while held";
+    EXPECT_TRUE(corvtest::FileNames(exportDir.path() + "*.nr.xml").empty()) << "queued while held";
     CloseHandle(writer);
 
     const std::string url = TakeBrowserUrl();
     EXPECT_EQ(url.find("https://localhost:9/?KEY=CVL_"), 0u) << url;
     ASSERT_GE(url.size(), 4u);
     EXPECT_EQ(url.substr(url.size() - 4), "&x=1") << url;
-    EXPECT_EQ(Names(exportDir.path(), "*.nr.xml").size(), 1u);
+    EXPECT_EQ(corvtest::FileNames(exportDir.path() + "*.nr.xml").size(), 1u);
     EXPECT_FALSE(Exists(file));
 }
 
@@ -195,7 +184,7 @@ TEST_F(MonitorDispatchTest, KilledMonitorIsReplacedByTheNextLaunchAndItsKeyFiles
         RzLaunch firstLaunch("\"" + first + "\"");
         EXPECT_EQ(firstLaunch.Wait(30000), 0);
         ASSERT_EQ(TakeBrowserUrl().find("https://localhost:9/?KEY=CVL_"), 0u);
-        const std::vector<std::string> queued = Names(exportDir.path(), "*.nr.xml");
+        const std::vector<std::string> queued = corvtest::FileNames(exportDir.path() + "*.nr.xml");
         ASSERT_EQ(queued.size(), 1u);
 
         monitor.Kill();
@@ -213,7 +202,7 @@ TEST_F(MonitorDispatchTest, KilledMonitorIsReplacedByTheNextLaunchAndItsKeyFiles
         EXPECT_EQ(TakeBrowserUrl().find("https://localhost:9/?KEY=CVL_"), 0u) << mutexAbandoned;
         EXPECT_FALSE(Exists(second));
         // The request the killed monitor queued is still there for its page.
-        const std::vector<std::string> after = Names(exportDir.path(), "*.nr.xml");
+        const std::vector<std::string> after = corvtest::FileNames(exportDir.path() + "*.nr.xml");
         EXPECT_EQ(after.size(), 2u) << mutexAbandoned;
         EXPECT_TRUE(Exists(exportDir.path() + queued[0])) << mutexAbandoned;
         StopMonitors();
@@ -229,7 +218,7 @@ TEST_F(MonitorDispatchTest, PollingProductQueuesADroppedExport) {
     const DWORD dropped = GetTickCount();
     DWORD queuedAfter = 0;
     while (GetTickCount() - dropped < 20000) {
-        if (!Names(exportDir.path(), "*.nr.xml").empty()) {
+        if (!corvtest::FileNames(exportDir.path() + "*.nr.xml").empty()) {
             queuedAfter = GetTickCount() - dropped;
             break;
         }

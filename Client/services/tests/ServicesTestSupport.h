@@ -20,6 +20,7 @@
 
 #include "CRequest.h"
 #include "ComApartment.h"
+#include "FileNames.h"
 #include "RegistryKeys.h"
 #include "RegistrySandbox.h"
 #include "RzUtils.h"
@@ -58,15 +59,7 @@ inline bool Exists(const std::string& path) { return GetFileAttributesA(path.c_s
 
 // The names in a folder that match the pattern.
 inline std::vector<std::string> Names(const std::string& folder, const char* pattern = "*") {
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA data;
-    HANDLE search = FindFirstFileA((folder + "\\" + pattern).c_str(), &data);
-    if (search == INVALID_HANDLE_VALUE) return names;
-    do {
-        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(data.cFileName);
-    } while (FindNextFileA(search, &data));
-    FindClose(search);
-    return names;
+    return corvtest::FileNames(folder + "\\" + pattern);
 }
 
 // The bytes read in a code page.
