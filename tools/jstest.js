@@ -37,7 +37,16 @@ var JSTest = (function () {
         readText: function (path) {
             var fso = new ActiveXObject("Scripting.FileSystemObject");
             if (!fso.FileExists(path)) return "";
-            var f = fso.OpenTextFile(path, 1);
+            // Wine's reader opens without sharing, so it fails (E_FAIL) while a writer, such as a
+            // stand-in appending to its journal, holds the file for an instant: try again.
+            var f = null, until = new Date().getTime() + 2000;
+            while (!f) {
+                try {
+                    f = fso.OpenTextFile(path, 1);
+                } catch (e) {
+                    if (new Date().getTime() > until || !fso.FileExists(path)) throw e;
+                }
+            }
             var text = f.AtEndOfStream ? "" : f.ReadAll();
             f.Close();
             return text;
