@@ -188,8 +188,21 @@ def make_prefix():
     return 0
 
 
-def gtest(argv):
+def run_test_program(argv, name):
+    """Runs a test program to its end. In a long loaded run a program has been seen to end at its
+    very start, exit 1 before its first line, and pass when run again (the cause was not found in
+    Wine); such a run says nothing about the test, so it is run once more. A program that prints
+    nothing twice still fails."""
     r = wine(argv, timeout=1200)
+    if r.returncode != 0 and not r.stdout.strip():
+        print(f"wine.py: {name} ended at its start with exit {r.returncode} and no output; "
+              "running it once more")
+        r = wine(argv, timeout=1200)
+    return r
+
+
+def gtest(argv):
+    r = run_test_program(argv, argv[0])
     out = r.stdout.decode(errors="replace")
     sys.stdout.write(out)
     m = re.search(r"^\[  PASSED  \] (\d+) tests?\.", out, re.M)
@@ -217,7 +230,7 @@ def jscript(argv):
     with os.fdopen(fd, "w", encoding="utf-8", newline="\r\n") as f:
         f.write(harness + body + "\nJSTest.finish();\n")
     try:
-        r = wine(["cscript", "//nologo", windows_path(combined)] + args, timeout=1200)
+        r = run_test_program(["cscript", "//nologo", windows_path(combined)] + args, script)
     finally:
         os.unlink(combined)
     out = r.stdout.decode(errors="replace")
