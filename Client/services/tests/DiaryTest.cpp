@@ -112,9 +112,11 @@ protected:
     };
     ImportRecord TakeImportRecord(DWORD timeoutMs = 20000) {
         ImportRecord record;
-        for (DWORD waited = 0; waited <= timeoutMs && !Exists(RecordPath()); waited += 20) Sleep(20);
-        if (!Exists(RecordPath())) return record;
-        const std::string text = ReadFile(RecordPath());
+        // Under Wine a file just renamed into place often cannot be opened yet by a reader that
+        // shares no deletion (the mover's handle is still open): read until the text arrives.
+        std::string text;
+        for (DWORD waited = 0; waited <= timeoutMs && (text = ReadFile(RecordPath())).empty(); waited += 20) Sleep(20);
+        if (text.empty()) return record;
         DeleteFileA(RecordPath().c_str());
         const size_t a = text.find('\n'), b = text.find('\n', a + 1);
         record.ran = true;
