@@ -17,7 +17,7 @@ inline DWORD RunProgram(std::string commandLine, DWORD timeoutMs = 60000) {
     STARTUPINFOA si = {};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi = {};
-    if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+    if (!StartProcess(nullptr, commandLine, FALSE, &si, &pi)) {
         ADD_FAILURE() << "cannot start " << commandLine << ": error " << GetLastError();
         return 0xFFFFFFFF;
     }

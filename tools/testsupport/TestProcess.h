@@ -30,6 +30,26 @@ inline std::string ThisProgramName() {
     return path.substr(path.rfind('\\') + 1);
 }
 
+// CreateProcessA (exe may be null: the command line names the program) for a test's helper or
+// program under test. Under Wine a start has been seen to fail now and then in a long loaded run
+// while the same start works the next time; a failed start is tried twice more, half a second
+// apart. False (with GetLastError) when all three fail.
+inline bool StartProcess(const char* exe, std::string command, BOOL inheritHandles, STARTUPINFOA* startup,
+                         PROCESS_INFORMATION* info) {
+    for (int attempt = 0;; ++attempt) {
+        if (CreateProcessA(exe, &command[0], nullptr, nullptr, inheritHandles, 0, nullptr, nullptr, startup, info))
+            return true;
+        const DWORD error = GetLastError();
+        fprintf(stderr, "%s did not start (error %lu)%s\n", exe ? exe : command.c_str(), error,
+                attempt < 2 ? "; trying again" : "");
+        if (attempt == 2) {
+            SetLastError(error);
+            return false;
+        }
+        Sleep(500);
+    }
+}
+
 // A kernel-object (or file) name that no other test run uses.
 inline std::string UniqueName(const char* stem) {
     static LONG counter = 0;
@@ -90,7 +110,7 @@ inline DWORD RunCscript(const std::string& script, const std::string& arguments,
     std::string command = "cscript.exe //nologo \"" + script + "\"" + (arguments.empty() ? "" : " " + arguments);
     PROCESS_INFORMATION process = {};
     DWORD code = 0xFFFFFFFF;
-    if (CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
+    if (StartProcess(nullptr, command, TRUE, &startup, &process)) {
         if (WaitForSingleObject(process.hProcess, timeoutMs) == WAIT_OBJECT_0) {
             GetExitCodeProcess(process.hProcess, &code);
         } else {
@@ -122,7 +142,7 @@ public:
         STARTUPINFOA startup = {};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION info = {};
-        if (CreateProcessA(exe.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
+        if (StartProcess(exe.c_str(), command, FALSE, &startup, &info)) {
             CloseHandle(info.hThread);
             process_ = info.hProcess;
             pid_ = info.dwProcessId;

@@ -43,7 +43,7 @@ public:
         startup.hStdError = out_;
         PROCESS_INFORMATION info = {};
         if (out_ != INVALID_HANDLE_VALUE &&
-            CreateProcessA(exe.c_str(), &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info)) {
+            StartProcess(exe.c_str(), command, TRUE, &startup, &info)) {
             CloseHandle(info.hThread);
             process_ = info.hProcess;
         }

@@ -34,8 +34,7 @@ public:
         STARTUPINFOA startup = {};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION info = {};
-        if (CreateProcessA(CORV_CORVOPTS_EXE, &command[0], nullptr, nullptr, bInheritHandles, 0, nullptr, nullptr,
-                           &startup, &info)) {
+        if (corvtest::StartProcess(CORV_CORVOPTS_EXE, command, bInheritHandles, &startup, &info)) {
             CloseHandle(info.hThread);
             m_process = info.hProcess;
             m_pid = info.dwProcessId;
@@ -63,6 +62,7 @@ public:
     // Runs uidriver's steps against the program's windows. The output lines, and "fail" as the
     // last one when a step failed (uidriver then closes the program's windows).
     std::vector<std::string> Drive(const std::string& steps, DWORD timeoutMs = 20000) const {
+        if (!m_pid) return {"fail: CorvOpts.exe did not start"};
         corvtest::UiDriver driver(steps, timeoutMs, m_pid);
         const long rc = driver.Finish(120000);
         std::vector<std::string> lines = driver.lines();
