@@ -17,6 +17,8 @@
 #include "FileNames.h"
 #include "MonitorLink.h"
 #include "RegistryKeys.h"
+#include "TestFiles.h"
+#include "TestFolder.h"
 #include "TestProcess.h"
 #include "UiDriver.h"
 
@@ -31,6 +33,11 @@ const char Road::kCarrierPin[] = "PIN-8842";
 
 namespace {
 
+using corvtest::FileExists;
+using corvtest::HostPath;
+using corvtest::ReadWholeFile;
+using corvtest::WriteWholeFile;
+
 const char kIEAppPath[] = "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\IEXPLORE.EXE";
 const char kStandInKey[] = "Software\\CorvTest\\IEStandIn";
 const char kPublishedKey[] = "Software\\DOV\\RzClient";
@@ -39,49 +46,8 @@ const char kDatabaseDialogTitle[] = "Corvanelink Carrier Database User Name and 
 const char* const kLogs[] = {"CorvCli.log", "RzLaunch.log"};
 const char* const kRecorderVariables[] = {"CORV_DIARY_RECORDER_OUT", "CORV_DIARY_RECORDER_DIARY"};
 
-// A path of the build as the programs under Wine see it.
-std::string HostPath(const std::string& unixPath) {
-    std::string path = "Z:" + unixPath;
-    std::replace(path.begin(), path.end(), '/', '\\');
-    return path;
-}
-
 std::string DataFile(const char* name) { return HostPath(CORV_ROAD_DATA_DIR) + "\\" + name; }
 
-std::string ReadWholeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-bool WriteWholeFile(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-    return static_cast<bool>(out);
-}
-
-bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-void DeleteTree(const std::string& folder) {
-    WIN32_FIND_DATAA found;
-    HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &found);
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            const std::string name = found.cFileName;
-            if (name == "." || name == "..") continue;
-            const std::string path = folder + "\\" + name;
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                DeleteTree(path);
-            } else {
-                SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-                DeleteFileA(path.c_str());
-            }
-        } while (FindNextFileA(find, &found));
-        FindClose(find);
-    }
-    RemoveDirectoryA(folder.c_str());
-}
 
 void SetValue(HKEY root, const char* key, const char* name, DWORD type, const void* data, DWORD size) {
     HKEY h = nullptr;
@@ -204,11 +170,11 @@ Road::Road(Narration narrate) : narrate_(std::move(narrate)) {
     profile_ = std::string(appData) + "\\DOV Services\\Corvanelink\\";
     profileAside_ = std::string(appData) + "\\DOV Services\\Corvanelink.road-aside";
     const std::string profileFolder = profile_.substr(0, profile_.size() - 1);
-    if (Exists(profileAside_)) {
-        DeleteTree(profileFolder);
+    if (FileExists(profileAside_)) {
+        corvtest::RemoveTree(profileFolder);
         MoveFileA(profileAside_.c_str(), profileFolder.c_str());
     }
-    if (Exists(profileFolder)) {
+    if (FileExists(profileFolder)) {
         if (!MoveFileA(profileFolder.c_str(), profileAside_.c_str())) {
             Fail(Figure("cannot put the profile folder aside: error %lu", GetLastError()));
             return;
@@ -270,7 +236,7 @@ Road::~Road() {
     }
     if (monitor_) CloseHandle(monitor_);
     RestoreProfile();
-    if (!work_.empty()) DeleteTree(work_.substr(0, work_.size() - 1));
+    if (!work_.empty()) corvtest::RemoveTree(work_.substr(0, work_.size() - 1));
     if (stub_.IsAvailable()) stub_.Reset();
     saved_.reset();
 }
@@ -383,7 +349,7 @@ bool Road::CreateMasterLogin() {
         return Fail(Figure("the database dialog was not completed (uidriver %ld)", driven) + lines);
     }
     if (later != 0) return Fail(Figure("the launch command \"configure\" ended with %ld", later));
-    if (!Exists(profile_ + "KelSSO.DAT")) return Fail("no credential database after the dialog");
+    if (!FileExists(profile_ + "KelSSO.DAT")) return Fail("no credential database after the dialog");
     if (WaitForSingleObject(monitor_, 0) != WAIT_TIMEOUT) return Fail("RzLaunch ended during \"configure\"");
     const bool configurationPage = stub_.WaitForCount("/index.asp", 1, 20000) >= 1;
     Narrate(Figure("step 2: master login created through RzLaunch's database dialog (driven by uidriver) in %lu ms; "
@@ -686,7 +652,7 @@ void Road::EndCorvUser() {
 void Road::RestoreProfile() {
     if (!profileTaken_) return;
     const std::string folder = profile_.substr(0, profile_.size() - 1);
-    DeleteTree(folder);
+    corvtest::RemoveTree(folder);
     if (profileMoved_ && !MoveFileA(profileAside_.c_str(), folder.c_str()))
         fprintf(stderr, "road: the profile folder stays at %s (error %lu)\n", profileAside_.c_str(), GetLastError());
 }

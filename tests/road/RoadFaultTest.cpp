@@ -15,6 +15,7 @@
 
 #include "MonitorLink.h"
 #include "Road.h"
+#include "TestFiles.h"
 #include "TestProcess.h"
 
 namespace {
@@ -28,14 +29,8 @@ using road::StubRecord;
 
 void Say(const std::string& line) { printf("  %s\n", line.c_str()); }
 
-bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-std::string ReadWholeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using corvtest::FileExists;
+using corvtest::ReadWholeFile;
 
 // The service answers the next content post with 500 and takes the ones after it.
 bool RefuseNextContentPost(const corvtest::ServiceStubClient& stub) {
@@ -106,7 +101,7 @@ std::set<std::string> QueuedKeys(const Road& road) {
     if (!road.RunRequest(ExportKind::Xml, false, run)) return ::testing::AssertionFailure() << road.failure();
     if (FormValue(run->pageReport, "content") != "500" || !FormValue(run->pageReport, "complete").empty())
         return ::testing::AssertionFailure() << "page: " << run->pageReport;
-    if (Exists(run->exportPath)) return ::testing::AssertionFailure() << "the export was not queued";
+    if (FileExists(run->exportPath)) return ::testing::AssertionFailure() << "the export was not queued";
     if (QueuedKeys(road) != std::set<std::string>{run->key})
         return ::testing::AssertionFailure() << "the key file of " << run->key << " did not stay alone";
     return ::testing::AssertionSuccess();
@@ -177,7 +172,7 @@ TEST(RoadFault, ExportHeldByItsWriterIsQueuedOnceReleased) {
     EXPECT_EQ(road.RunLaunchCommand("\"" + exportPath + "\""), 0) << "handed over at once";
     Sleep(2000);
     EXPECT_TRUE(QueuedKeys(road).empty()) << "queued while its writer held it";
-    EXPECT_TRUE(Exists(exportPath));
+    EXPECT_TRUE(FileExists(exportPath));
     const DWORD released = GetTickCount();
     CloseHandle(writer);
 
@@ -192,7 +187,7 @@ TEST(RoadFault, ExportHeldByItsWriterIsQueuedOnceReleased) {
     const std::string report = WaitForPageReport(road, key, 1);
     EXPECT_EQ(FormValue(report, "complete"), "ok") << report;
     EXPECT_TRUE(HoldsExport(ContentTaken(road, key), content));
-    EXPECT_FALSE(Exists(exportPath));
+    EXPECT_FALSE(FileExists(exportPath));
     EXPECT_TRUE(QueuedKeys(road).empty());
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "TestFiles.h"  // ReadWholeFile, WriteWholeFile
+
 namespace corvtest {
 
 // One registry value, saved on construction and put back (or removed again) on destruction.
@@ -45,9 +47,6 @@ int DeadLoopbackPort();
 
 // The names of the "CVT*.tmp" files in the temporary folder.
 std::set<std::string> TemporaryDownloadFiles();
-
-std::string ReadWholeFile(const std::string& path);
-bool WriteWholeFile(const std::string& path, const std::string& bytes);
 
 // Test bytes: every byte value, NUL included, over and over.
 std::string PatternBytes(size_t n);

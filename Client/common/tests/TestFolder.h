@@ -18,7 +18,7 @@ inline std::string ProgramFolder() {
     return s.substr(0, s.rfind('\\'));
 }
 
-// Deletes a folder and everything in it.
+// Deletes a folder and everything in it, read-only files included.
 inline void RemoveTree(const std::string& folder) {
     WIN32_FIND_DATAA data;
     HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &data);
@@ -27,10 +27,12 @@ inline void RemoveTree(const std::string& folder) {
             std::string name = data.cFileName;
             if (name == "." || name == "..") continue;
             std::string path = folder + "\\" + name;
-            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
                 RemoveTree(path);
-            else
+            } else {
+                SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
                 DeleteFileA(path.c_str());
+            }
         } while (FindNextFileA(find, &data));
         FindClose(find);
     }

@@ -22,30 +22,19 @@
 #include "MonitorTimerIds.h"
 #include "RzUtils.h"
 #include "ServiceStubClient.h"
+#include "TestFiles.h"
 
 using namespace monitortest;
 
 namespace {
 
+using corvtest::FileExists;
+using corvtest::HostPath;
+using corvtest::ReadWholeFile;
+
 const char kIEAppPath[] = "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\IEXPLORE.EXE";
 
-std::string HostPath(const std::string& unixPath) {
-    std::string path = "Z:" + unixPath;
-    for (char& c : path)
-        if (c == '/') c = '\\';
-    return path;
-}
-
 std::string RecorderFolder() { return HostPath(CORV_RECORDER_DIR); }
-
-std::string ReadWholeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 bool WriteWholeFile(const std::string& path, const std::string& bytes) {
     const std::string temp = path + ".part";
@@ -111,7 +100,7 @@ protected:
     // The URL the browser stand-in was started with (its last argument); empty when none came.
     static std::string TakeBrowserUrl(DWORD ms = 20000) {
         for (DWORD waited = 0; waited < ms; waited += 20, Sleep(20)) {
-            if (!Exists(BrowserRecord())) continue;
+            if (!FileExists(BrowserRecord())) continue;
             std::vector<std::string> lines;
             std::istringstream in(ReadWholeFile(BrowserRecord()));
             for (std::string line; std::getline(in, line);) lines.push_back(line);
@@ -140,7 +129,7 @@ TEST_F(MonitorDispatchTest, LaterInstanceQueuesItsFileWithUrlParameters) {
     EXPECT_EQ(url.find("https://localhost:9/?KEY=CVL_"), 0u) << url;
     ASSERT_GE(url.size(), 8u);
     EXPECT_EQ(url.substr(url.size() - 8), "&x=1&y=2") << url;
-    EXPECT_FALSE(Exists(file));
+    EXPECT_FALSE(FileExists(file));
     EXPECT_EQ(corvtest::FileNames(exportDir.path() + "*.nr.xml").size(), 1u);
     EXPECT_TRUE(monitor.Running());
 }
@@ -164,7 +153,7 @@ TEST_F(MonitorDispatchTest, ExportHeldByItsWriterIsQueuedOnceReleased) {
     ASSERT_GE(url.size(), 4u);
     EXPECT_EQ(url.substr(url.size() - 4), "&x=1") << url;
     EXPECT_EQ(corvtest::FileNames(exportDir.path() + "*.nr.xml").size(), 1u);
-    EXPECT_FALSE(Exists(file));
+    EXPECT_FALSE(FileExists(file));
 }
 
 // Takes the window mutex and ends without releasing it, as a monitor killed during its start.
@@ -200,11 +189,11 @@ TEST_F(MonitorDispatchTest, KilledMonitorIsReplacedByTheNextLaunchAndItsKeyFiles
         ASSERT_NE(window, nullptr) << mutexAbandoned;
         EXPECT_EQ(ProcessOfWindow(window), next.pid()) << mutexAbandoned;
         EXPECT_EQ(TakeBrowserUrl().find("https://localhost:9/?KEY=CVL_"), 0u) << mutexAbandoned;
-        EXPECT_FALSE(Exists(second));
+        EXPECT_FALSE(FileExists(second));
         // The request the killed monitor queued is still there for its page.
         const std::vector<std::string> after = corvtest::FileNames(exportDir.path() + "*.nr.xml");
         EXPECT_EQ(after.size(), 2u) << mutexAbandoned;
-        EXPECT_TRUE(Exists(exportDir.path() + queued[0])) << mutexAbandoned;
+        EXPECT_TRUE(FileExists(exportDir.path() + queued[0])) << mutexAbandoned;
         StopMonitors();
     }
 }
@@ -277,7 +266,7 @@ TEST_F(MonitorDispatchTest, MalformedLinesAreAnsweredAndLeaveTheMonitorRunning) 
     // A refused credential export path writes nothing.
     const std::string refused = "c:\\windows\\..\\monitor-export-refused.xml";
     EXPECT_EQ(SendMonitorCommand(window, ("exportsso " + refused).c_str(), 10000), MonitorReply::Acknowledged);
-    EXPECT_FALSE(Exists("c:\\monitor-export-refused.xml"));
+    EXPECT_FALSE(FileExists("c:\\monitor-export-refused.xml"));
 }
 
 TEST_F(MonitorDispatchTest, LineWhileABoxIsOpenWaitsAndAnotherProcessesShutdownIsRefused) {
@@ -328,7 +317,7 @@ TEST_F(MonitorDispatchTest, ConfigureAnswersBeforeItAsksForTheMasterLogin) {
         EXPECT_EQ(SendMonitorCommand(window, line, 3000), MonitorReply::Acknowledged) << line;
         EXPECT_LT(GetTickCount() - start, 2000u) << line;
         EXPECT_EQ(person.Finish(), 0) << line;
-        EXPECT_TRUE(Exists(store.path())) << line;
+        EXPECT_TRUE(FileExists(store.path())) << line;
         EXPECT_NE(TakeBrowserUrl(), "") << line << ": its page opened after the login";
         EXPECT_TRUE(monitor.Running()) << line;
     }
@@ -353,7 +342,7 @@ TEST_F(MonitorDispatchTest, ResetDeletesTheStoreOrSaysWhyNot) {
         EXPECT_EQ(driver.lines()[3],
                   "text -1 The Corvanelink master user and password has been reset.\\nYou will now need to reconfigure "
                   "your\\nCorvanelink carrier user names and passwords");
-        EXPECT_FALSE(Exists(store.path()));
+        EXPECT_FALSE(FileExists(store.path()));
     }
 
     // Held open without delete sharing: the error box, and the file stays.
@@ -372,7 +361,7 @@ TEST_F(MonitorDispatchTest, ResetDeletesTheStoreOrSaysWhyNot) {
         EXPECT_NE(text.find("\\nPlease contact your administrator or support staff."), std::string::npos) << text;
     }
     CloseHandle(held);
-    EXPECT_TRUE(Exists(store.path()));
+    EXPECT_TRUE(FileExists(store.path()));
     EXPECT_TRUE(monitor.Running());
 }
 
@@ -551,11 +540,11 @@ TEST_F(MonitorUpdateTest, DownloadedProgramIsDeletedOnceNobodyHoldsIt) {
     HWND window = WaitForMonitorReady(monitor);
     ASSERT_NE(window, nullptr);
     Tick(window);
-    EXPECT_TRUE(Exists(program)) << "held open: left for the next tick";
+    EXPECT_TRUE(FileExists(program)) << "held open: left for the next tick";
     CloseHandle(held);
     EXPECT_EQ(SendMonitorCommand(window, "updatecleanup", 10000), MonitorReply::Acknowledged);
     FetchesAfter(stub.Count(kConfigPath));
-    EXPECT_FALSE(Exists(program));
+    EXPECT_FALSE(FileExists(program));
 }
 
 }  // namespace
