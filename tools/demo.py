@@ -3,8 +3,9 @@
 
 It prepares the prefix as the tests do (CorvCli registered, the test CA trusted), starts the
 service stand-in on loopback, runs the demo program and the demo scripts, and stops the stand-in.
-It runs the shipped 32-bit build (build/) where this machine runs 32-bit programs, else the 64-bit
-build of the same sources (build64/), and says which.
+It runs the shipped 32-bit build (build/) where this machine runs 32-bit programs, natively or
+under qemu-i386 (the whole demo then runs in one emulation namespace, see tools/wine.py), else the
+64-bit build of the same sources (build64/), and says which.
 """
 import os
 import subprocess
@@ -46,10 +47,19 @@ def run_demo_script(path):
         os.unlink(combined)
 
 def main():
-    label = wine.ARCHES[wine.build_arch(BUILD) or "i686"]["label"]
-    print(f"demo: running the {label} build in {os.path.relpath(BUILD, wine.ROOT)}/"
-          + ("" if wine.can_run("i686") else
-             " (this machine cannot run 32-bit programs; the shipped build is build/)"), flush=True)
+    arch = wine.build_arch(BUILD) or "i686"
+    if arch == "i686" and wine.needs_namespace(arch):
+        sys.stdout.flush()
+        os.execvp(sys.executable, [sys.executable, os.path.join(TOOLS, "wine.py"), "emulated",
+                                   sys.executable, os.path.abspath(__file__)])
+    label = wine.ARCHES[arch]["label"]
+    if arch == "i686":
+        how = wine.describe_runner(arch)
+    else:
+        how = ("this machine cannot run 32-bit programs: " + wine.describe_runner("i686") +
+               "; the shipped build is build/")
+    print(f"demo: running the {label} build in {os.path.relpath(BUILD, wine.ROOT)}/ ({how})",
+          flush=True)
     step("preparing the Wine prefix (register CorvCli, trust the test CA)")
     r = subprocess.run(["ctest", "-R", r"^prefix\.", "--output-on-failure"], cwd=BUILD,
                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)

@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
-"""Runs the test suite of each build this machine can run, and says which ran.
+"""Runs the test suites of both builds and says how each ran.
 
   suites.py [-j N] [ctest arguments...]
 
-The suite of build64/ (x86_64, wine64) runs on every machine; the suite of build/ (the shipped
-i686 deliverables, wine32) runs where the machine executes 32-bit programs and is skipped, with a
-note, where it cannot. Both suites are the same tests. Exits non-zero when a suite that ran
-failed, or when no suite could run at all.
+The suite of build64/ (x86_64, wine64) and the suite of build/ (the shipped i686 deliverables,
+wine32) are the same tests. The 32-bit suite runs natively where the kernel executes 32-bit
+programs, else under qemu-i386 in one emulation namespace for the whole suite (tools/wine.py); a
+machine that can do neither fails it, with the reason. SUITES=x86_64 (or i686) runs one suite
+only and says the other was skipped. Exits non-zero when a suite failed or did not run.
 """
 import os
 import re
@@ -21,9 +22,9 @@ import wine  # noqa: E402
 SUITES = ("x86_64", "i686")
 
 
-def run_suite(build, ctest_args):
+def run_suite(build, ctest_args, wrapper=()):
     """Runs ctest in BUILD, passing its output through; returns (exit code, passed, failed)."""
-    p = subprocess.Popen(["ctest", "--output-on-failure"] + ctest_args, cwd=build,
+    p = subprocess.Popen(list(wrapper) + ["ctest", "--output-on-failure"] + ctest_args, cwd=build,
                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
                          errors="replace")
     passed = failed = None
@@ -39,30 +40,33 @@ def run_suite(build, ctest_args):
 
 def main():
     args = sys.argv[1:]
+    asked = os.environ.get("SUITES", " ".join(SUITES)).split()
     results = []
     for arch in SUITES:
         info = wine.ARCHES[arch]
         build = os.path.join(wine.ROOT, info["build"])
         what = f"{info['label']} suite ({info['build']}/, {os.path.basename(info['loader'])})"
+        if arch not in asked:
+            results.append((what, "skipped: not asked for (SUITES)", 0, 0))
+            continue
         if not os.path.exists(os.path.join(build, "CTestTestfile.cmake")):
             results.append((what, "FAILED: the build is missing (run `make build`)", 0, 1))
             continue
         if not wine.can_run(arch):
-            if arch == "x86_64":
-                results.append((what, f"FAILED: {info['loader']} does not run here "
-                                      "(is wine64 installed?)", 0, 1))
-                continue
-            results.append((what, f"skipped: this machine cannot run {info['label']} programs "
-                                  f"({info['loader']} does not execute here)", 0, 0))
+            results.append((what, f"FAILED: cannot run here: {wine.describe_runner(arch)}", 0, 1))
             continue
-        print(f"\n== {what}\n", flush=True)
-        rc, passed, failed = run_suite(build, args)
+        how = "ran " + wine.describe_runner(arch)
+        wrapper = [sys.executable, os.path.join(TOOLS, "wine.py"), "emulated"] \
+            if wine.needs_namespace(arch) else []
+        print(f"\n== {what}: {how}\n", flush=True)
+        rc, passed, failed = run_suite(build, args, wrapper)
         if passed is None:
-            results.append((what, f"FAILED: ctest ran no test (exit {rc})", 0, 1))
+            results.append((what, f"FAILED ({how}): ctest ran no test (exit {rc})", 0, 1))
         elif rc != 0 or failed:
-            results.append((what, f"FAILED: {passed} passed, {failed} failed", passed, failed or 1))
+            results.append((what, f"FAILED ({how}): {passed} passed, {failed} failed",
+                            passed, failed or 1))
         else:
-            results.append((what, f"ran: all {passed} tests passed", passed, 0))
+            results.append((what, f"{how}: all {passed} tests passed", passed, 0))
 
     print("\n== Test suites")
     for what, outcome, _, _ in results:

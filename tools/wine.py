@@ -8,12 +8,22 @@
                                       tools/stubclient.js and each FILE in front of it
   wine.py run PROGRAM [ARGS...]       run any program; exit code passed through
   wine.py reg ARGS...                 wine reg ARGS (for tests that look at the registry)
-  wine.py can-run ARCH                exit 0 when this machine runs ARCH (i686 or x86_64) programs
+  wine.py can-run ARCH                exit 0 when this machine runs ARCH (i686 or x86_64) programs;
+                                      prints how ("natively", "under qemu-i386 10.0.2") or why not
+  wine.py emulated COMMAND [ARGS...]  run COMMAND where every i386 program runs under qemu-i386
 
 The build folder decides loader, prefix and arch: CORV_BUILD_DIR when set (ctest sets it), else
 the build that holds PROGRAM, else build/ where this machine runs 32-bit programs and build64/
 where it does not. Each build has its own prefix, BUILD/wineprefix: a 32-bit one run by wine32
-for the i686 build, a win64 one run by wine64 for the x86_64 build.
+for the i686 build, a win64 one run by wine64 for the x86_64 build. Both are served by the 64-bit
+wineserver.
+
+Where the kernel cannot execute 32-bit programs, the i686 build runs under qemu-i386 (user-mode
+emulation, fetched by tools/setup.sh): the command enters a user and mount namespace of its own
+(`unshare -Urm`) with a private binfmt_misc instance that hands every i386 program to qemu, so
+Wine's own re-executions and every child process are emulated too and the machine is left
+untouched. A command already inside such a namespace (CORV_I386_QEMU is set) stays in it, so a
+whole suite runs in one. CORV_I386=qemu emulates even where the kernel runs 32-bit programs.
 
 Wine exits 0 when it cannot start a program at all (wine32 missing, broken prefix), so a pass
 is never judged by the exit code alone: a test program must print its own success line.
@@ -21,6 +31,7 @@ is never judged by the exit code alone: a test program must print its own succes
 import json
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -31,7 +42,7 @@ ROOT = os.path.dirname(TOOLS)
 # The loaders are called directly: the `wine` wrapper script picks the 32-bit loader whenever its
 # file exists, even on a machine that cannot execute it.
 ARCHES = {
-    "i686": {"loader": "/usr/lib/wine/wine", "server": "/usr/lib/wine/wineserver32",
+    "i686": {"loader": "/usr/lib/wine/wine", "server": "/usr/lib/wine/wineserver64",
              "winearch": "win32", "build": "build", "label": "32-bit"},
     "x86_64": {"loader": "/usr/lib/wine/wine64", "server": "/usr/lib/wine/wineserver64",
                "winearch": "win64", "build": "build64", "label": "64-bit"},
@@ -50,15 +61,147 @@ def build_arch(build):
     return arch if arch in ARCHES else None
 
 
-def can_run(arch):
-    """Whether this machine executes the arch's Wine loader (a 64-bit-only kernel gives
+def loader_runs(arch, env=None, prefix_cmd=(), timeout=60):
+    """Whether the arch's Wine loader starts and answers its version (a 64-bit-only kernel gives
     "Exec format error" for every 32-bit program, although wine32 installs cleanly)."""
     try:
-        r = subprocess.run([ARCHES[arch]["loader"], "--version"], stdout=subprocess.PIPE,
-                           stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, timeout=60)
+        r = subprocess.run(list(prefix_cmd) + [ARCHES[arch]["loader"], "--version"],
+                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                           stdin=subprocess.DEVNULL, env=env, timeout=timeout)
     except (OSError, subprocess.TimeoutExpired):
         return False
-    return r.returncode == 0 and r.stdout.startswith(b"wine-")
+    return r.returncode == 0 and b"wine-" in r.stdout
+
+
+# qemu-user before 10 was measured unusable for Wine (minutes a process, crashes); see setup.sh.
+QEMU_MIN_MAJOR = 10
+QEMU_FETCHED = os.path.join(ROOT, "build", "qemu-user", "usr", "bin", "qemu-i386")
+# i386 ELF executables: the ELF identity and the header's e_type (2, executable; 3, shared) and
+# e_machine (3, i386); the mask lets e_type be either.
+BINFMT_I386 = (r":corv-i386:M::\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00"
+               r"\x02\x00\x03\x00:\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff"
+               r"\xff\xff\xff\xfe\xff\xff\xff:{qemu}:F")
+
+
+def qemu_version(path):
+    """"10.0.2" for a qemu-i386 binary, or None."""
+    try:
+        r = subprocess.run([path, "--version"], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                           stdin=subprocess.DEVNULL, timeout=30)
+    except (OSError, subprocess.TimeoutExpired):
+        return None
+    m = re.match(rb"qemu-i386 version (\d+)\.(\d+)(?:\.(\d+))?", r.stdout)
+    return m.group(0).split()[-1].decode() if m else None
+
+
+def find_qemu():
+    """(path, version) of the first usable qemu-i386, or (None, why none is usable)."""
+    candidates = [os.environ.get("CORV_QEMU_I386"), QEMU_FETCHED,
+                  shutil.which("qemu-i386-static"), shutil.which("qemu-i386")]
+    too_old = []
+    for path in filter(None, candidates):
+        if not os.access(path, os.X_OK):
+            continue
+        version = qemu_version(path)
+        if version and int(version.split(".")[0]) >= QEMU_MIN_MAJOR:
+            return path, version
+        too_old.append(f"{path} ({version or 'no version'})")
+    if too_old:
+        return None, (f"qemu-i386 is older than {QEMU_MIN_MAJOR}.0: {', '.join(too_old)}; "
+                      "run tools/setup.sh")
+    return None, "no qemu-i386 is installed (tools/setup.sh fetches one)"
+
+
+def emulated_command(argv, qemu):
+    """argv as run inside a namespace of its own where qemu runs every i386 program."""
+    return ["unshare", "-Urm", "--", sys.executable, os.path.abspath(__file__),
+            "_in-namespace", qemu, "--"] + list(argv)
+
+
+def enter_namespace(qemu, argv):
+    """Inside `unshare -Urm`: mounts a private binfmt_misc, sends i386 programs to qemu, runs argv."""
+    mnt = "/proc/sys/fs/binfmt_misc"
+    r = subprocess.run(["mount", "-t", "binfmt_misc", "binfmt_misc", mnt],
+                       stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=30)
+    if r.returncode != 0:
+        print("wine.py: cannot mount a private binfmt_misc (needs Linux 6.7 or later): "
+              + r.stdout.decode(errors="replace").strip(), file=sys.stderr)
+        return 1
+    try:
+        with open(os.path.join(mnt, "register"), "w") as f:
+            f.write(BINFMT_I386.format(qemu=qemu))
+    except OSError as e:
+        print(f"wine.py: cannot register qemu-i386 with binfmt_misc: {e}", file=sys.stderr)
+        return 1
+    os.environ["CORV_I386_QEMU"] = qemu
+    os.environ["CORV_I386_QEMU_VERSION"] = qemu_version(qemu) or "?"
+    try:
+        os.execvp(argv[0], argv)
+    except OSError as e:
+        print(f"wine.py: cannot run {argv[0]}: {e}", file=sys.stderr)
+        return 127
+
+
+_RUNNERS = {}
+
+
+def runner(arch):
+    """How this machine runs the arch's programs: ("native", ""), ("qemu", "path version") or
+    (None, why not). Inside an emulation namespace i686 is "qemu"."""
+    if arch in _RUNNERS:
+        return _RUNNERS[arch]
+    loader_path = ARCHES[arch]["loader"]
+    if not os.path.exists(loader_path):
+        result = (None, f"{loader_path} is not installed (run tools/setup.sh)")
+    elif arch == "i686" and os.environ.get("CORV_I386_QEMU"):
+        result = ("qemu", os.environ.get("CORV_I386_QEMU_VERSION", "?"))
+    elif loader_runs(arch) and not (arch == "i686" and os.environ.get("CORV_I386") == "qemu"):
+        result = ("native", "")
+    elif arch != "i686":
+        result = (None, f"{loader_path} does not execute here")
+    else:
+        qemu, detail = find_qemu()
+        native = ("emulation is asked for (CORV_I386=qemu)" if os.environ.get("CORV_I386") == "qemu"
+                  else f"{loader_path} does not execute here")
+        if not qemu:
+            result = (None, f"{native} and {detail}")
+        elif loader_runs(arch, prefix_cmd=emulated_command([], qemu), timeout=120):
+            result = ("qemu", detail)
+        else:
+            result = (None, f"{loader_path} does not start under qemu-i386 {detail} "
+                            f"({qemu}; is unshare -Urm allowed here?)")
+    _RUNNERS[arch] = result
+    return result
+
+
+def describe_runner(arch):
+    """"natively", "under qemu-i386 10.0.2", or the reason the arch cannot run."""
+    kind, detail = runner(arch)
+    if kind == "native":
+        return "natively"
+    if kind == "qemu":
+        return f"under qemu-i386 {detail}"
+    return detail
+
+
+def can_run(arch):
+    return runner(arch)[0] is not None
+
+
+def needs_namespace(arch):
+    """Whether a command for the arch must first enter an emulation namespace."""
+    return runner(arch)[0] == "qemu" and not os.environ.get("CORV_I386_QEMU")
+
+
+def run_emulated_if_needed(arch, argv):
+    """Replaces this process by argv (its own command line) run inside an emulation namespace when
+    the arch needs one; returns when it does not."""
+    if not needs_namespace(arch):
+        return None
+    qemu, _ = find_qemu()
+    cmd = emulated_command(argv, qemu)
+    sys.stdout.flush()
+    os.execvp(cmd[0], cmd)
 
 
 def default_build():
@@ -83,7 +226,8 @@ def use_build(build):
     PREFIX = os.environ.get("CORV_WINEPREFIX") or os.path.join(BUILD, "wineprefix")
 
 
-use_build(os.environ.get("CORV_BUILD_DIR") or default_build())
+if os.environ.get("CORV_BUILD_DIR"):
+    use_build(os.environ["CORV_BUILD_DIR"])
 
 
 def loader():
@@ -158,7 +302,8 @@ def make_prefix():
         return 0
     label = ARCHES[ARCH]["label"]
     if not can_run(ARCH):
-        print(f"wine.py: this machine cannot run {label} programs ({loader()})", file=sys.stderr)
+        print(f"wine.py: this machine cannot run {label} programs: {describe_runner(ARCH)}",
+              file=sys.stderr)
         return 1
     os.makedirs(PREFIX, exist_ok=True)
     env = wine_env()
@@ -248,12 +393,32 @@ def main():
         print(__doc__)
         return 2
     verb, argv = sys.argv[1], sys.argv[2:]
+    if verb == "_in-namespace":
+        return enter_namespace(argv[0], argv[2:])
     if verb == "can-run":
-        return 0 if argv and argv[0] in ARCHES and can_run(argv[0]) else 1
-    if not os.environ.get("CORV_BUILD_DIR") and argv and os.path.exists(argv[0]):
-        build = build_of(argv[0])
-        if build:
-            use_build(build)
+        if not argv or argv[0] not in ARCHES:
+            print(__doc__)
+            return 2
+        print(describe_runner(argv[0]))
+        return 0 if can_run(argv[0]) else 1
+    if verb == "emulated":
+        if not argv:
+            print(__doc__)
+            return 2
+        if not needs_namespace("i686"):
+            os.execvp(argv[0], argv)
+        qemu, _ = find_qemu()
+        os.execvp("unshare", emulated_command(argv, qemu))
+    if not BUILD:
+        build = build_of(argv[0]) if argv and os.path.exists(argv[0]) else None
+        use_build(build or default_build())
+    if ARCH == "i686":
+        if not can_run(ARCH):
+            print(f"wine.py: this machine cannot run 32-bit programs: {describe_runner(ARCH)}",
+                  file=sys.stderr)
+            return 1
+        os.environ["CORV_BUILD_DIR"] = BUILD
+        run_emulated_if_needed(ARCH, [sys.executable, os.path.abspath(__file__)] + sys.argv[1:])
     if verb == "prefix":
         return make_prefix()
     if make_prefix() != 0:
