@@ -8,6 +8,9 @@ wine32) are the same tests. The 32-bit suite runs natively where the kernel exec
 programs, else under qemu-i386 in one emulation namespace for the whole suite (tools/wine.py); a
 machine that can do neither fails it, with the reason. SUITES=x86_64 (or i686) runs one suite
 only and says the other was skipped. Exits non-zero when a suite failed or did not run.
+
+With -j N the tests run N at a time, each in a shard (a Wine prefix with its own service
+stand-in, tools/shards.py) that no other running test has: N shards, fewer where memory is short.
 """
 import os
 import re
@@ -16,15 +19,32 @@ import sys
 
 TOOLS = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, TOOLS)
+import shards  # noqa: E402
 import wine  # noqa: E402
 
 # The order they run in: the suite every machine has first.
 SUITES = ("x86_64", "i686")
 
 
+def jobs_of(args):
+    """The -j/--parallel value of ctest's arguments (1 when none is given)."""
+    for i, a in enumerate(args):
+        m = re.fullmatch(r"(?:-j|--parallel)=?(\d*)", a)
+        if m:
+            value = m.group(1) or (args[i + 1] if i + 1 < len(args) else "")
+            return int(value) if value.isdigit() else os.cpu_count() or 1
+    return 1
+
+
 def run_suite(build, ctest_args, wrapper=()):
-    """Runs ctest in BUILD, passing its output through; returns (exit code, passed, failed)."""
-    p = subprocess.Popen(list(wrapper) + ["ctest", "--output-on-failure"] + ctest_args, cwd=build,
+    """Runs ctest in BUILD with its shards, passing its output through; returns (exit code,
+    passed, failed)."""
+    n = shards.default_count(jobs_of(ctest_args))
+    os.environ["CORV_SHARDS"] = str(n)
+    spec = shards.write_resource_spec(build, n)
+    print(f"{n} shard(s): {n} tests at a time, each in a Wine prefix of its own", flush=True)
+    p = subprocess.Popen(list(wrapper) + ["ctest", "--output-on-failure",
+                                          "--resource-spec-file", spec] + ctest_args, cwd=build,
                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
                          errors="replace")
     passed = failed = None

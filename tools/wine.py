@@ -11,8 +11,11 @@
   wine.py can-run ARCH                exit 0 when this machine runs ARCH (i686 or x86_64) programs;
                                       prints how ("natively", "under qemu-i386 10.0.2") or why not
   wine.py emulated COMMAND [ARGS...]  run COMMAND where every i386 program runs under qemu-i386
+  wine.py each-shard COMMAND [ARGS...]
+                                      run COMMAND once for each test shard, side by side
 
-The build folder decides loader, prefix and arch: CORV_BUILD_DIR when set (ctest sets it), else
+Tests run in shards, prefixes of their own (tools/shards.py); a program run by hand uses shard 0,
+the build's usual prefix. The build folder decides loader, prefix and arch: CORV_BUILD_DIR when set (ctest sets it), else
 the build that holds PROGRAM, else build/ where this machine runs 32-bit programs and build64/
 where it does not. Each build has its own prefix, BUILD/wineprefix: a 32-bit one run by wine32
 for the i686 build, a win64 one run by wine64 for the x86_64 build. Both are served by the 64-bit
@@ -38,6 +41,8 @@ import tempfile
 
 TOOLS = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(TOOLS)
+sys.path.insert(0, TOOLS)
+import shards  # noqa: E402
 
 # The loaders are called directly: the `wine` wrapper script picks the 32-bit loader whenever its
 # file exists, even on a machine that cannot execute it.
@@ -48,7 +53,8 @@ ARCHES = {
                "winearch": "win64", "build": "build64", "label": "64-bit"},
 }
 
-BUILD = PREFIX = ARCH = None
+BUILD = PREFIX = ARCH = SHARD = None
+SHARD_LOCK = None  # held while this process runs programs in shard 0 without ctest's assignment
 
 
 def build_arch(build):
@@ -219,11 +225,12 @@ def build_of(path):
     return None
 
 
-def use_build(build):
-    global BUILD, PREFIX, ARCH
+def use_build(build, shard=0):
+    global BUILD, PREFIX, ARCH, SHARD
     BUILD = os.path.abspath(build)
     ARCH = build_arch(BUILD) or "i686"
-    PREFIX = os.environ.get("CORV_WINEPREFIX") or os.path.join(BUILD, "wineprefix")
+    SHARD = shard
+    PREFIX = os.environ.get("CORV_WINEPREFIX") or shards.prefix(BUILD, shard)
 
 
 if os.environ.get("CORV_BUILD_DIR"):
@@ -237,6 +244,7 @@ def loader():
 def wine_env():
     env = dict(os.environ)
     env["WINEPREFIX"] = PREFIX
+    env["CORV_SHARD"] = str(SHARD)
     env["WINEARCH"] = ARCHES[ARCH]["winearch"]
     env["WINELOADER"] = loader()
     env["WINESERVER"] = ARCHES[ARCH]["server"]
@@ -250,11 +258,12 @@ def wine_env():
 
 
 def add_service_stub(env):
-    """Passes the addresses of the running service stand-in (tools/servicestub) to the program:
-    its ports are chosen when it starts, so ctest can only name its state file."""
-    state = env.get("CORV_STUB_STATE")
-    if not state:
+    """Passes the addresses of the shard's running service stand-in (tools/servicestub) to the
+    program: its ports are chosen when it starts, so ctest can only say that a test uses it (by
+    setting CORV_STUB_STATE)."""
+    if not env.get("CORV_STUB_STATE"):
         return
+    state = env["CORV_STUB_STATE"] = shards.stub_state(BUILD, SHARD)
     try:
         with open(state) as f:
             info = json.load(f)
@@ -346,6 +355,14 @@ def run_test_program(argv, name):
     return r
 
 
+def where():
+    """Where a test ran, for its failure line: the shard, its prefix and its stand-in's log."""
+    text = f"shard {SHARD}, prefix {PREFIX}"
+    if os.environ.get("CORV_STUB_STATE"):
+        text += ", stand-in log " + os.path.splitext(shards.stub_state(BUILD, SHARD))[0] + ".log"
+    return text
+
+
 def gtest(argv):
     r = run_test_program(argv, argv[0])
     out = r.stdout.decode(errors="replace")
@@ -354,7 +371,7 @@ def gtest(argv):
     failed = re.search(r"^\[  FAILED  \]", out, re.M)
     if r.returncode != 0 or not m or int(m.group(1)) == 0 or failed:
         print(f"wine.py: {argv[0]} did not pass (exit {r.returncode}, "
-              f"success line {'found' if m else 'missing'})")
+              f"success line {'found' if m else 'missing'}; {where()})")
         return 1
     return 0
 
@@ -383,12 +400,13 @@ def jscript(argv):
     m = re.search(r"^(\d+) passed, (\d+) failed\s*$", out, re.M)
     if r.returncode != 0 or not m or int(m.group(2)) != 0 or int(m.group(1)) == 0 \
             or "JSTEST OK" not in out:
-        print(f"wine.py: {script} did not pass (exit {r.returncode})")
+        print(f"wine.py: {script} did not pass (exit {r.returncode}; {where()})")
         return 1
     return 0
 
 
 def main():
+    global SHARD_LOCK
     if len(sys.argv) < 2:
         print(__doc__)
         return 2
@@ -409,6 +427,8 @@ def main():
             os.execvp(argv[0], argv)
         qemu, _ = find_qemu()
         os.execvp("unshare", emulated_command(argv, qemu))
+    if verb == "each-shard":
+        return shards.each(argv, "wine.py each-shard") if argv else 2
     if not BUILD:
         build = build_of(argv[0]) if argv and os.path.exists(argv[0]) else None
         use_build(build or default_build())
@@ -420,7 +440,13 @@ def main():
         os.environ["CORV_BUILD_DIR"] = BUILD
         run_emulated_if_needed(ARCH, [sys.executable, os.path.abspath(__file__)] + sys.argv[1:])
     if verb == "prefix":
+        if shards.assigned() is None and shards.count() > 1:
+            return shards.each([sys.executable, os.path.abspath(__file__), "prefix"],
+                               "wine.py prefix")
+        use_build(BUILD, shards.assigned() or 0)
         return make_prefix()
+    shard, SHARD_LOCK = shards.hold(BUILD)
+    use_build(BUILD, shard)
     if make_prefix() != 0:
         return 1
     if verb == "gtest":
