@@ -1,20 +1,28 @@
-# Test helpers. Every test runs under Wine in the project's prefix (build/wineprefix) through
-# tools/wine.py, which passes a test only on the program's own success line.
+# Test helpers. Every test runs under Wine through tools/wine.py, which passes a test only on the
+# program's own success line, in a shard: one of the build's test prefixes, each with its own
+# service stand-in (tools/shards.py). ctest hands each running test a shard that no other running
+# test has (the resource "shards", offered by tools/suites.py), so tests that share registry
+# values, named kernel objects, windows or the stand-in's answers never meet.
 #
 #   corv_add_gtest(NAME SOURCES ... [LIBS ...] [PARALLEL] [LOCKS ...] [TIMEOUT s])
-#       A GoogleTest program. Without PARALLEL it holds the "prefix" lock, so tests that share
-#       registry values, named kernel objects or windows never run at the same time.
+#       A GoogleTest program. PARALLEL: the test touches nothing that another test could see
+#       (no registry value, window or named object of the prefix's), so it needs no shard of its
+#       own and runs in shard 0 beside whatever runs there. LOCKS names further ctest resource
+#       locks, for what is shared across prefixes.
 #   corv_add_jscript_test(NAME SCRIPT [PARALLEL] [LOCKS ...] [ARGS ...] [WITH FILE ...])
 #       A JScript file run by Wine's cscript with tools/jstest.js, tools/stubclient.js and each
 #       WITH file (helpers shared by a folder's scripts) in front of it.
 #   corv_add_prefix_step(NAME COMMAND ...)
 #       A set-up step for the prefix (register a COM server, install a test certificate).
-#       It runs after the prefix exists and before any test.
+#       It runs after the prefixes exist and before any test, in every shard side by side.
+#   corv_add_shard_fixture(NAME SETUP|CLEANUP FIXTURE COMMAND ... [REQUIRES FIXTURE...])
+#       A fixture step that runs in every shard side by side (test NAME).
 #   corv_use_service_stub(TEST)
-#       The test talks to the service stand-in (tools/servicestub/README.md). ctest starts it
-#       before the test and stops it after the last one that needs it; tests that use it never
-#       overlap. The test gets CORV_STUB_STATE (its state file); tools/wine.py turns that into
-#       CORV_STUB_HTTP_URL, CORV_STUB_HTTPS_URL, CORV_STUB_HTTP_PORT, CORV_STUB_HTTPS_PORT.
+#       The test talks to its shard's service stand-in (tools/servicestub/README.md). ctest
+#       starts one in each shard before the test and stops them after the last one that needs
+#       them; a test that uses it always has a shard of its own. The test gets CORV_STUB_STATE;
+#       tools/wine.py turns that into the shard's CORV_STUB_HTTP_URL, CORV_STUB_HTTPS_URL,
+#       CORV_STUB_HTTP_PORT and CORV_STUB_HTTPS_PORT.
 
 set(CORV_WINE_PY ${CMAKE_SOURCE_DIR}/tools/wine.py)
 find_program(CORV_PYTHON python3 REQUIRED)
@@ -22,6 +30,7 @@ find_program(CORV_PYTHON python3 REQUIRED)
 set(CORV_STUB_STATE ${CMAKE_BINARY_DIR}/servicestub/stub.json)
 set(CORV_TEST_CA_DIR ${CMAKE_BINARY_DIR}/testca)
 
+# Creates every shard's prefix, side by side.
 add_test(NAME prefix.create COMMAND ${CORV_PYTHON} ${CORV_WINE_PY} prefix)
 set_tests_properties(prefix.create PROPERTIES
   FIXTURES_SETUP "prefix_base;prefix" TIMEOUT 900
@@ -29,27 +38,42 @@ set_tests_properties(prefix.create PROPERTIES
 
 function(corv_add_prefix_step name)
   cmake_parse_arguments(A "" "" "COMMAND" ${ARGN})
-  add_test(NAME prefix.${name} COMMAND ${A_COMMAND})
+  add_test(NAME prefix.${name} COMMAND ${CORV_PYTHON} ${CORV_WINE_PY} each-shard ${A_COMMAND})
   set_tests_properties(prefix.${name} PROPERTIES
-    FIXTURES_REQUIRED prefix_base FIXTURES_SETUP prefix RESOURCE_LOCK prefix
+    FIXTURES_REQUIRED prefix_base FIXTURES_SETUP prefix RESOURCE_LOCK prefix TIMEOUT 900
     ENVIRONMENT "CORV_BUILD_DIR=${CMAKE_BINARY_DIR}")
+endfunction()
+
+function(corv_add_shard_fixture name kind fixture)
+  cmake_parse_arguments(A "" "TIMEOUT" "COMMAND;REQUIRES" ${ARGN})
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 300)
+  endif()
+  add_test(NAME ${name} COMMAND ${CORV_PYTHON} ${CORV_WINE_PY} each-shard ${A_COMMAND})
+  set_tests_properties(${name} PROPERTIES
+    FIXTURES_${kind} ${fixture} TIMEOUT ${A_TIMEOUT}
+    ENVIRONMENT "CORV_BUILD_DIR=${CMAKE_BINARY_DIR}")
+  if(A_REQUIRES)
+    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED "${A_REQUIRES}")
+  endif()
 endfunction()
 
 # Takes the whole argument list of the two functions below and applies the shared properties.
 function(_corv_test_properties name)
   cmake_parse_arguments(A "PARALLEL" "TIMEOUT" "LOCKS;SOURCES;LIBS;ARGS;WITH" ${ARGN})
-  set(locks ${A_LOCKS})
-  if(NOT A_PARALLEL)
-    list(APPEND locks prefix)
-  endif()
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 600)
   endif()
   set_tests_properties(${name} PROPERTIES
     FIXTURES_REQUIRED prefix TIMEOUT ${A_TIMEOUT}
     ENVIRONMENT "CORV_BUILD_DIR=${CMAKE_BINARY_DIR}")
-  if(locks)
-    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${locks}")
+  if(A_PARALLEL)
+    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT "CORV_SHARD=0")
+  else()
+    set_tests_properties(${name} PROPERTIES RESOURCE_GROUPS "shards:1")
+  endif()
+  if(A_LOCKS)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${A_LOCKS}")
   endif()
 endfunction()
 
@@ -74,7 +98,8 @@ endfunction()
 
 function(corv_use_service_stub name)
   set_property(TEST ${name} APPEND PROPERTY FIXTURES_REQUIRED servicestub)
-  set_property(TEST ${name} APPEND PROPERTY RESOURCE_LOCK servicestub)
+  # The stand-in's answers are the test's own while it runs: a shard of its own, PARALLEL or not.
+  set_tests_properties(${name} PROPERTIES RESOURCE_GROUPS "shards:1")
   set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT "CORV_STUB_STATE=${CORV_STUB_STATE}")
 endfunction()
 

@@ -57,14 +57,14 @@ def stub_state(build, shard):
 
 
 def assigned():
-    """The shard this process was given (by its parent or by ctest), or None."""
-    if os.environ.get("CORV_SHARD", "").isdigit():
-        return int(os.environ["CORV_SHARD"])
+    """The shard this process was given (by ctest, else by its parent), or None."""
     if os.environ.get("CTEST_RESOURCE_GROUP_COUNT"):
         for item in os.environ.get("CTEST_RESOURCE_GROUP_0_SHARDS", "").split(","):
             key, _, value = item.partition(":")
             if key == "id" and value.isdigit():
                 return int(value)
+    if os.environ.get("CORV_SHARD", "").isdigit():
+        return int(os.environ["CORV_SHARD"])
     return None
 
 
@@ -96,14 +96,15 @@ def write_resource_spec(build, n):
     return path
 
 
-def each(argv, label):
-    """Runs argv once per shard, side by side, each with CORV_SHARD set; prints each shard's output
-    under its number and returns 0 only when every run succeeded."""
+def each(build, argv, label):
+    """Runs argv once per shard, side by side, each with CORV_SHARD and CORV_STUB_STATE (the
+    shard's stand-in) set; prints the output of each run that failed and returns 0 only when every
+    run succeeded."""
     n = count()
     results = [None] * n
 
     def run(k):
-        env = dict(os.environ, CORV_SHARD=str(k))
+        env = dict(os.environ, CORV_SHARD=str(k), CORV_STUB_STATE=stub_state(build, k))
         try:
             r = subprocess.run(argv, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                                stdin=subprocess.DEVNULL)

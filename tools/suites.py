@@ -48,12 +48,17 @@ def run_suite(build, ctest_args, wrapper=()):
                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
                          errors="replace")
     passed = failed = None
+    own = 0.0
     for line in p.stdout:
         sys.stdout.write(line)
         m = re.match(r"\d+% tests passed, (\d+) tests? failed out of (\d+)", line)
         if m:
             failed, total = int(m.group(1)), int(m.group(2))
             passed = total - failed
+        m = re.search(r"Test +#\d+: .*? ([\d.]+) sec$", line.rstrip())
+        if m:
+            own += float(m.group(1))
+    print(f"The tests' own times add up to {own:.1f} sec")
     sys.stdout.flush()
     return p.wait(), passed, failed
 

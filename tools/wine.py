@@ -427,8 +427,6 @@ def main():
             os.execvp(argv[0], argv)
         qemu, _ = find_qemu()
         os.execvp("unshare", emulated_command(argv, qemu))
-    if verb == "each-shard":
-        return shards.each(argv, "wine.py each-shard") if argv else 2
     if not BUILD:
         build = build_of(argv[0]) if argv and os.path.exists(argv[0]) else None
         use_build(build or default_build())
@@ -439,9 +437,11 @@ def main():
             return 1
         os.environ["CORV_BUILD_DIR"] = BUILD
         run_emulated_if_needed(ARCH, [sys.executable, os.path.abspath(__file__)] + sys.argv[1:])
+    if verb == "each-shard":
+        return shards.each(BUILD, argv, "wine.py each-shard") if argv else 2
     if verb == "prefix":
         if shards.assigned() is None and shards.count() > 1:
-            return shards.each([sys.executable, os.path.abspath(__file__), "prefix"],
+            return shards.each(BUILD, [sys.executable, os.path.abspath(__file__), "prefix"],
                                "wine.py prefix")
         use_build(BUILD, shards.assigned() or 0)
         return make_prefix()

@@ -936,7 +936,8 @@ def start(args):
 def main():
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawTextHelpFormatter)
     p.add_argument("verb", choices=("start", "stop", "serve"))
-    p.add_argument("--state", required=True, help="state file (JSON) naming the running stand-in")
+    p.add_argument("--state", default=os.environ.get("CORV_STUB_STATE"),
+                   help="state file (JSON) naming the running stand-in (default: $CORV_STUB_STATE)")
     p.add_argument("--ca-dir", help="folder of the test CA (testca.py)")
     p.add_argument("--http-port", type=int, default=0)
     p.add_argument("--https-port", type=int, default=0)
@@ -944,6 +945,8 @@ def main():
                    help="a further host name that the proxy serves as its own (repeatable)")
     p.add_argument("--wait", type=float, default=60.0, help="seconds `start` waits for it")
     a = p.parse_args()
+    if not a.state:
+        p.error("--state or CORV_STUB_STATE names the state file")
     if a.verb == "stop":
         return stop(a.state)
     if not a.ca_dir:
