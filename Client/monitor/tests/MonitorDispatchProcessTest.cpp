@@ -493,7 +493,11 @@ protected:
     }
 
     // Fetches of the client configuration that the window's work causes, once they stop coming.
-    int FetchesAfter(int before) {
+    // Work that is known to fetch is first waited for (a loaded or emulated machine may take
+    // seconds to start it); only then does a pause of 1.5 s mean that it is done.
+    int FetchesAfter(int before, bool fetches = false) {
+        for (DWORD waited = 0; fetches && waited < 60000 && stub.Count(kConfigPath) == before; waited += 100)
+            Sleep(100);
         int count = stub.Count(kConfigPath), stableFor = 0;
         for (DWORD waited = 0; waited < 20000 && stableFor < 1500; waited += 100, Sleep(100)) {
             const int now = stub.Count(kConfigPath);
@@ -505,7 +509,7 @@ protected:
     int Tick(HWND window) {
         const int before = stub.Count(kConfigPath);
         PostMessageA(window, WM_TIMER, IDT_UPDATE_CHECK, 0);
-        return FetchesAfter(before);
+        return FetchesAfter(before, true);  // the clean-up reads the configuration every time
     }
 
     static constexpr const char* kConfigPath = "/Corvanelink/Client/ClientConfig.xml";
@@ -523,7 +527,7 @@ TEST_F(MonitorUpdateTest, UpdateCheckRunsOncePerEightHoursUnlessForced) {
     const int second = Tick(window);  // the clean-up only: less than 8 hours since the check
     const int before = stub.Count(kConfigPath);
     EXPECT_EQ(SendMonitorCommand(window, "forceupdate", 10000), MonitorReply::Acknowledged);
-    const int forced = FetchesAfter(before);
+    const int forced = FetchesAfter(before, true);
     EXPECT_GE(forced, 1);
     EXPECT_EQ(first, second + forced);
     EXPECT_GE(second, 1) << "the downloaded program's clean-up reads the configuration too";
