@@ -20,6 +20,13 @@ function drive(steps) {
     var out = env("TEMP") + "\\kelie-windows-" + UNIQUE + "-" + Math.floor(Math.random() * 1e9) + ".txt";
     var exec = shell.Exec('"' + DRIVER + '" -t 15000 -o "' + out + '" ' + steps);
     return {
+        // Waits until the driver has said its first line (it found its window): the file's size
+        // is read without opening it, which the driver's open handle would refuse here.
+        started: function () {
+            var end = new Date().getTime() + 30000;
+            while (exec.Status === 0 && new Date().getTime() < end &&
+                   !(fso.FileExists(out) && fso.GetFile(out).Size > 0)) pause(50);
+        },
         finish: function () {
             var end = new Date().getTime() + 30000;
             while (exec.Status === 0 && new Date().getTime() < end) pause(50);
@@ -71,7 +78,7 @@ test("BringToFrontByTitle makes the window the foreground one; CloseWindowByTitl
         expect.eq(r.lines[1], "foreground 1", titles[i] + " in front");
     }
     var watcher = drive("window IEFrame " + frameTitle(titles[0]) + " gone");
-    pause(500);
+    watcher.started();
     expect.eq(finder.CloseWindowByTitle("kelie first " + UNIQUE), 0);
     var closed = watcher.finish();
     expect.eq(closed.status, 0, closed.lines.join(" | "));

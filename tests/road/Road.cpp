@@ -170,10 +170,8 @@ Road::Road(Narration narrate) : narrate_(std::move(narrate)) {
     profile_ = std::string(appData) + "\\DOV Services\\Corvanelink\\";
     profileAside_ = std::string(appData) + "\\DOV Services\\Corvanelink.road-aside";
     const std::string profileFolder = profile_.substr(0, profile_.size() - 1);
-    if (FileExists(profileAside_)) {
-        corvtest::RemoveTree(profileFolder);
+    if (FileExists(profileAside_) && RemoveFolderOnceFree(profileFolder))
         MoveFileA(profileAside_.c_str(), profileFolder.c_str());
-    }
     if (FileExists(profileFolder)) {
         if (!MoveFileA(profileFolder.c_str(), profileAside_.c_str())) {
             Fail(Figure("cannot put the profile folder aside: error %lu", GetLastError()));
@@ -219,8 +217,10 @@ Road::~Road() {
             const std::string path = HostPath(CORV_ROAD_RZLAUNCH);
             HWND window = FindMonitorWindow(std::wstring(path.begin(), path.end()));
             if (!window || SendMonitorCommand(window, "shutdown", 5000) != MonitorReply::Acknowledged ||
-                WaitForSingleObject(monitor_, 9000) != WAIT_OBJECT_0)
+                WaitForSingleObject(monitor_, 9000) != WAIT_OBJECT_0) {
                 TerminateProcess(monitor_, 1);
+                WaitForSingleObject(monitor_, 5000);
+            }
         }
         // Script hosts of playbacks that never ended (a script stopped by an error waits in a box).
         const std::vector<DWORD>& before = saved_->scriptHostsBefore;
@@ -649,10 +649,22 @@ void Road::EndCorvUser() {
     if (!agenttest::WaitForNoCorvUser(10000)) agenttest::EndCorvUserProcesses();
 }
 
+// The road's programs, just ended, may hold files of the profile a moment longer (on a loaded
+// machine, or while a terminated process winds down): the folder goes once they let go.
+bool Road::RemoveFolderOnceFree(const std::string& folder) {
+    for (DWORD waited = 0;; waited += 100) {
+        corvtest::RemoveTree(folder);
+        if (!FileExists(folder)) return true;
+        if (waited >= 30000) return false;
+        Sleep(100);
+    }
+}
+
 void Road::RestoreProfile() {
     if (!profileTaken_) return;
     const std::string folder = profile_.substr(0, profile_.size() - 1);
-    corvtest::RemoveTree(folder);
+    if (!RemoveFolderOnceFree(folder))
+        fprintf(stderr, "road: the road's profile folder %s is still held\n", folder.c_str());
     if (profileMoved_ && !MoveFileA(profileAside_.c_str(), folder.c_str()))
         fprintf(stderr, "road: the profile folder stays at %s (error %lu)\n", profileAside_.c_str(), GetLastError());
 }

@@ -157,6 +157,7 @@ private:
     std::set<std::string> ProgramsLogging(const std::string& text, const std::vector<size_t>& since) const;
     std::vector<size_t> LogSizes() const;
     void RestoreProfile();
+    static bool RemoveFolderOnceFree(const std::string& folder);
 
     Narration narrate_;
     std::string failure_;
