@@ -234,7 +234,8 @@ def use_build(build, shard=0):
 
 
 if os.environ.get("CORV_BUILD_DIR"):
-    use_build(os.environ["CORV_BUILD_DIR"])
+    # A tool that imports this module (testca.py, say) works in the shard it was given.
+    use_build(os.environ["CORV_BUILD_DIR"], shards.assigned() or 0)
 
 
 def loader():
