@@ -14,6 +14,7 @@
 #include "RegistryKeys.h"
 #include "RegistrySandbox.h"
 #include "TestFolder.h"
+#include "TestFiles.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ protected:
         return {};
     }
 
-    static std::string OutputOf(const std::string& name) { return ProgramFolder() + "\\" + name + ".out"; }
+    static std::string OutputOf(const std::string& name) { return corvtest::ShardRecord(ProgramFolder() + "\\" + name); }
 
     const std::string m_edgeRecorder = ProgramFolder() + "\\EdgeRecorder.exe";
     const std::string m_ieRecorder = ProgramFolder() + "\\IERecorder.exe";

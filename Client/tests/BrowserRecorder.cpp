@@ -17,6 +17,7 @@
 #include <string>
 
 #include "RecorderPageLoad.h"
+#include "TestFiles.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         bool inherited = GetHandleInformation(probe, &flags) && WaitForSingleObject(probe, 0) == WAIT_OBJECT_0;
         record += inherited ? "inherited: 1\n" : "inherited: 0\n";
     }
-    out = out.substr(0, out.rfind('.')) + ".out";
+    out = corvtest::ShardRecord(out.substr(0, out.rfind('.')));
     std::string temp = out + ".tmp";
     HANDLE file = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) return 1;

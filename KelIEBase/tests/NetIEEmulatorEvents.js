@@ -67,11 +67,11 @@ test("with logging on, navigation progress is logged without queries", function 
     for (var i = 0; i < lines.length; i++) expect.ok(text.indexOf(lines[i]) >= 0, "log line: " + lines[i]);
 
     // The stand-in's journal: the sink was advised and, with logging off by then, unadvised.
-    var build = "Z:" + shell.Environment("PROCESS")("CORV_BUILD_DIR").replace(/\//g, "\\");
+    var journalPath = shell.RegRead("HKCU\\Software\\CorvTest\\IEStandIn\\JournalPath");
     // The unadvise of an ended process may reach the browser a moment later.
     var journal, advised, unadvised;
     for (var tries = 0; tries < 50; tries++) {
-        journal = fso.OpenTextFile(build + "\\Platform\\iexplore\\iestandin-journal.txt", 1).ReadAll();
+        journal = fso.OpenTextFile(journalPath, 1).ReadAll();
         advised = journal.match(/ advise \d+/g); unadvised = journal.match(/ unadvise \d+/g);
         if (advised !== null && unadvised !== null && unadvised.length === advised.length) break;
         sleep(100);

@@ -16,16 +16,20 @@ const wchar_t kAppPathKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Ap
 
 std::wstring ProgIdClassKey(const wchar_t* progId) { return std::wstring(L"Software\\Classes\\") + progId + L"\\CLSID"; }
 
-std::wstring JournalPathBesideProgram() {
+// The tests run in several Wine prefixes (shards) at once, all with this one program: what the
+// fixture keeps beside it carries the shard's number (CORV_SHARD) beyond shard 0.
+std::wstring BesideProgram(const wchar_t* name, const wchar_t* extension) {
     std::wstring path = OwnPath();
-    return path.substr(0, path.find_last_of(L'\\') + 1) + L"iestandin-journal.txt";
+    wchar_t shard[16] = {};
+    const DWORD n = GetEnvironmentVariableW(L"CORV_SHARD", shard, 16);
+    const bool own = n > 0 && n < 16 && wcscmp(shard, L"0") != 0;
+    return path.substr(0, path.find_last_of(L'\\') + 1) + name + (own ? L"." + std::wstring(shard) : L"") + extension;
 }
 
+std::wstring JournalPathBesideProgram() { return BesideProgram(L"iestandin-journal", L".txt"); }
+
 // The PDF printer's capture folder of the tests: a folder beside the program.
-std::wstring CaptureFolderBesideProgram() {
-    std::wstring path = OwnPath();
-    return path.substr(0, path.find_last_of(L'\\') + 1) + L"pdfcaptures";
-}
+std::wstring CaptureFolderBesideProgram() { return BesideProgram(L"pdfcaptures", L""); }
 
 bool WriteDword(HKEY root, const wchar_t* key, const wchar_t* name, DWORD value) {
     HKEY h = nullptr;

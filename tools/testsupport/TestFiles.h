@@ -17,6 +17,16 @@ inline std::string HostPath(const std::string& unixPath) {
     return path;
 }
 
+// The record file "<base>.out" that a program of the tests writes beside itself for a test to read.
+// Tests in several shards (Wine prefixes, tools/shards.py) run the same programs of one build tree
+// at once, so in shard K > 0 (CORV_SHARD, set for every program) the file is "<base>.K.out".
+inline std::string ShardRecord(const std::string& base) {
+    char shard[16] = {};
+    const DWORD n = GetEnvironmentVariableA("CORV_SHARD", shard, sizeof shard);
+    const bool own = n > 0 && n < sizeof shard && std::string(shard) != "0";
+    return base + (own ? "." + std::string(shard) : std::string()) + ".out";
+}
+
 inline bool FileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 // The file's bytes; empty when it cannot be read.

@@ -11,6 +11,7 @@
 #include "KWServerTestSupport.h"
 #include "PageSiteStandIns.h"
 #include "RegistryKeys.h"
+#include "TestFiles.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ protected:
         m_edge.Remove();
         DeleteFileA(Record().c_str());
     }
-    static std::string Record() { return HostPath(CORV_RECORDER_DIR) + "\\IERecorder.out"; }
+    static std::string Record() { return corvtest::ShardRecord(HostPath(CORV_RECORDER_DIR) + "\\IERecorder"); }
     // The URL the browser stand-in was started with; empty when it did not run.
     std::string TakeOpenedURL() {
         for (int waited = 0; waited < 20000; waited += 20) {

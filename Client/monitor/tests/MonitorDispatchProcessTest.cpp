@@ -95,7 +95,7 @@ protected:
         DeleteFileA(BrowserRecord().c_str());
     }
 
-    static std::string BrowserRecord() { return RecorderFolder() + "\\IERecorder.out"; }
+    static std::string BrowserRecord() { return corvtest::ShardRecord(RecorderFolder() + "\\IERecorder"); }
 
     // The URL the browser stand-in was started with (its last argument); empty when none came.
     static std::string TakeBrowserUrl(DWORD ms = 20000) {

@@ -24,6 +24,7 @@
 #include "BenchClock.h"
 #include "SavedValue.h"
 #include "CorvCli.h"
+#include "TestFiles.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ int main() {
     CreateDirectoryA(folder.c_str(), nullptr);
     Clear(folder);
     const std::string recorder = std::string(CORV_RECORDER_DIR_WINDOWS) + "\\IERecorder.exe";
-    const std::string record = std::string(CORV_RECORDER_DIR_WINDOWS) + "\\IERecorder.out";
+    const std::string record = corvtest::ShardRecord(std::string(CORV_RECORDER_DIR_WINDOWS) + "\\IERecorder");
     int status = 0;
     {
         corvbench::SavedValue exportDir(HKEY_CURRENT_USER, kConfigKey, "ExportDir", folder + "\\");

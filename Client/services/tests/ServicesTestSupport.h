@@ -26,6 +26,7 @@
 #include "RzUtils.h"
 #include "ServiceStubClient.h"
 #include "TestFolder.h"
+#include "TestFiles.h"
 
 namespace servicestest {
 
@@ -199,7 +200,7 @@ protected:
     }
     void TearDown() override { RzUtilsRefreshExportDir(); }
 
-    static std::string BrowserRecord() { return RecorderFolder() + "\\FetchRecorder.out"; }
+    static std::string BrowserRecord() { return corvtest::ShardRecord(RecorderFolder() + "\\FetchRecorder"); }
 
     // The URL the browser stand-in was started with and the status of its page load; empty when
     // it did not run. The record is taken (deleted).

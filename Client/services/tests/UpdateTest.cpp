@@ -25,6 +25,7 @@
 #include "ServiceStubClient.h"
 #include "UiDriver.h"
 #include "UpdateProgram.h"
+#include "TestFiles.h"
 
 namespace {
 
@@ -265,7 +266,7 @@ TEST_F(UpdateTest, InstallsOnlyASignedProgram) {
     const Case cases[] = {{"CorvSetup-signed.exe", true}, {"CorvSetup-unsigned.exe", false},
                           {"CorvSetup-tampered.exe", false}};
     const std::string installed = InstallFolder() + "CorvSetup.exe";
-    const std::string record = InstallFolder() + "CorvSetup.out";
+    const std::string record = corvtest::ShardRecord(InstallFolder() + "CorvSetup");
     // A handle this process could hand on: the started program must not get it.
     SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
     HANDLE probe = CreateEventA(&inheritable, TRUE, TRUE, nullptr);
@@ -427,7 +428,7 @@ TEST_F(UpdateTest, LinkOpensTheReleaseNotes) {
                    static_cast<DWORD>(open.size() + 1));
 
     Check(FALSE, std::string("window #32770 ") + kCaption + " clickchar 210 3 click 205 click 1 gone");
-    const bool opened = WaitFor(InstallFolder() + "UrlRecorder.out", 10000);
+    const bool opened = WaitFor(corvtest::ShardRecord(InstallFolder() + "UrlRecorder"), 10000);
 
     if (hadCommand)
         RegSetValueExA(command, nullptr, 0, savedType, reinterpret_cast<const BYTE*>(saved), savedSize);
@@ -435,9 +436,9 @@ TEST_F(UpdateTest, LinkOpensTheReleaseNotes) {
         RegDeleteValueA(command, nullptr);
     RegCloseKey(command);
     ASSERT_TRUE(opened);
-    EXPECT_NE(std::string::npos, ReadBytes(InstallFolder() + "UrlRecorder.out")
+    EXPECT_NE(std::string::npos, ReadBytes(corvtest::ShardRecord(InstallFolder() + "UrlRecorder"))
                                      .find(stub.HttpsUrl() + "/Corvanelink/Client/ReleaseNotes.html#6.0.12.0"))
-        << ReadBytes(InstallFolder() + "UrlRecorder.out");
+        << ReadBytes(corvtest::ShardRecord(InstallFolder() + "UrlRecorder"));
 }
 
 // Where the user cannot write to the installation folder (here it does not exist), a newer

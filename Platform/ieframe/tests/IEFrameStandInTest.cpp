@@ -10,6 +10,7 @@
 
 #include "IEFrame.h"
 #include "TestProcess.h"
+#include "TestFiles.h"
 
 extern "C" HRESULT WINAPI IEIsProtectedModeURL(LPCWSTR lpwstrUrl);  // imported from the stand-in
 
@@ -62,7 +63,7 @@ TEST(IEFrameStandIn, UrlsAreProtectedExceptTheOpenPrefixes) {
 
 TEST(IEFrameStandIn, LaunchStartsTheNamedProgramWithTheUrl) {
     const std::string recorder = corvtest::ProgramBeside("IERecorder.exe");
-    const std::string record = corvtest::ProgramBeside("IERecorder.out");
+    const std::string record = corvtest::ShardRecord(corvtest::ProgramBeside("IERecorder"));
     DeleteFileA(record.c_str());
     ScopedVariable launch("CORV_IEFRAME_LAUNCH", recorder.c_str());
     PROCESS_INFORMATION pi = {};
