@@ -16,7 +16,9 @@
 #       A set-up step for the prefix (register a COM server, install a test certificate).
 #       It runs after the prefixes exist and before any test, in every shard side by side.
 #   corv_add_shard_fixture(NAME SETUP|CLEANUP FIXTURE COMMAND ... [REQUIRES FIXTURE...])
-#       A fixture step that runs in every shard side by side (test NAME).
+#       A fixture step that runs in every shard side by side (test NAME). It touches every shard,
+#       so it must not meet a running test: it also sets up (or cleans up) the fixture "shards",
+#       which every test requires, so it runs before the first test and after the last.
 #   corv_use_service_stub(TEST)
 #       The test talks to its shard's service stand-in (tools/servicestub/README.md). ctest
 #       starts one in each shard before the test and stops them after the last one that needs
@@ -51,7 +53,7 @@ function(corv_add_shard_fixture name kind fixture)
   endif()
   add_test(NAME ${name} COMMAND ${CORV_PYTHON} ${CORV_WINE_PY} each-shard ${A_COMMAND})
   set_tests_properties(${name} PROPERTIES
-    FIXTURES_${kind} ${fixture} TIMEOUT ${A_TIMEOUT}
+    FIXTURES_${kind} "${fixture};shards" TIMEOUT ${A_TIMEOUT}
     ENVIRONMENT "CORV_BUILD_DIR=${CMAKE_BINARY_DIR}")
   if(A_REQUIRES)
     set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED "${A_REQUIRES}")
@@ -65,7 +67,7 @@ function(_corv_test_properties name)
     set(A_TIMEOUT 600)
   endif()
   set_tests_properties(${name} PROPERTIES
-    FIXTURES_REQUIRED prefix TIMEOUT ${A_TIMEOUT}
+    FIXTURES_REQUIRED "prefix;shards" TIMEOUT ${A_TIMEOUT}
     ENVIRONMENT "CORV_BUILD_DIR=${CMAKE_BINARY_DIR}")
   if(A_PARALLEL)
     set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT "CORV_SHARD=0")
