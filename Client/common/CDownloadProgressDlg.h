@@ -10,9 +10,10 @@
 #include <atlbase.h>
 #include <atlwin.h>
 
+#include "CCorvDialogImpl.h"
 #include "DownloadDialogIds.h"
 
-class CDownloadProgressDlg : public CDialogImpl<CDownloadProgressDlg> {
+class CDownloadProgressDlg : public CCorvDialogImpl<CDownloadProgressDlg> {
 public:
     enum { IDD = IDD_DOWNLOAD_PROGRESS };
     // The window thread's quit codes.
@@ -20,11 +21,11 @@ public:
 
     CDownloadProgressDlg() noexcept;
 
-    BEGIN_MSG_MAP(CDownloadProgressDlg)
+    BEGIN_CORV_DIALOG_MAP(CDownloadProgressDlg)
         MESSAGE_HANDLER(WM_INITDIALOG, OnInitDialog)
         COMMAND_HANDLER(IDRETRY, BN_CLICKED, OnRetry)
         COMMAND_HANDLER(IDCANCEL, BN_CLICKED, OnCancel)
-    END_MSG_MAP()
+    END_CORV_DIALOG_MAP()
 
     // Ends the window's thread, telling it which button (if any) closed the window.
     void OnFinalMessage(HWND hWnd) override;

@@ -11,17 +11,20 @@
 #include <atlstr.h>
 #include <atlwin.h>
 
+#include "CCorvDialogImpl.h"
 #include "CorvCliResource.h"
 
-class CDBLoginInfoDlg : public CSimpleDialog<IDD_DBLOGININFO, TRUE> {
+class CDBLoginInfoDlg : public CCorvDialogImpl<CDBLoginInfoDlg> {
 public:
+    enum { IDD = IDD_DBLOGININFO };
+
     explicit CDBLoginInfoDlg(bool bHideConfigurationBox) : m_bHideConfigurationBox(bHideConfigurationBox) {}
     ~CDBLoginInfoDlg() override;
 
-    BEGIN_MSG_MAP(CDBLoginInfoDlg)
+    BEGIN_CORV_DIALOG_MAP(CDBLoginInfoDlg)
     MESSAGE_HANDLER(WM_INITDIALOG, OnInitDialog)
     COMMAND_HANDLER(IDOK, BN_CLICKED, OnOK)
-    END_MSG_MAP()
+    END_CORV_DIALOG_MAP()
 
     // The entries of the last showing that ended with "OK".
     const CStringA& UserName() const { return m_strUserName; }

@@ -10,18 +10,21 @@
 #include <atlstr.h>
 #include <atlwin.h>
 
+#include "CCorvDialogImpl.h"
 #include "CorvCliResource.h"
 
-class CLoginDlg : public CSimpleDialog<IDD_LOGIN, TRUE> {
+class CLoginDlg : public CCorvDialogImpl<CLoginDlg> {
 public:
+    enum { IDD = IDD_LOGIN };
+
     CLoginDlg() = default;
     ~CLoginDlg() override;
 
-    BEGIN_MSG_MAP(CLoginDlg)
+    BEGIN_CORV_DIALOG_MAP(CLoginDlg)
     MESSAGE_HANDLER(WM_INITDIALOG, OnInitDialog)
     MESSAGE_HANDLER(WM_SHOWWINDOW, OnShowWindow)
     COMMAND_HANDLER(IDOK, BN_CLICKED, OnOK)
-    END_MSG_MAP()
+    END_CORV_DIALOG_MAP()
 
     // The entries of the last showing that ended with "&Login".
     const CStringA& UserName() const { return m_strUserName; }

@@ -10,21 +10,24 @@
 #include <atlstr.h>
 #include <atlwin.h>
 
+#include "CCorvDialogImpl.h"
 #include "CorvCli.h"
 #include "CorvInfoResource.h"
 
-class CInfoDlg : public CSimpleDialog<IDD_INFO, TRUE> {
+class CInfoDlg : public CCorvDialogImpl<CInfoDlg> {
 public:
+    enum { IDD = IDD_INFO };
+
     // pInfo (may be null) answers the login server's version; the dialog keeps a reference.
     explicit CInfoDlg(ICorvInfo* pInfo);
 
-    // The base draws icon 201 while the dialog is minimised (WM_PAINT, WM_QUERYDRAGICON) and
-    // ends it on the command ids 1 to 7, IDCANCEL (Escape) among them.
-    BEGIN_MSG_MAP(CInfoDlg)
+    // The dialog base draws icon 201 while the dialog is minimised (WM_PAINT, WM_QUERYDRAGICON)
+    // and ends it on the command ids 1 to 7, IDCANCEL (Escape) among them.
+    BEGIN_CORV_DIALOG_MAP(CInfoDlg)
     MESSAGE_HANDLER(WM_INITDIALOG, OnInitDialog)
     COMMAND_HANDLER(IDC_COPY, BN_CLICKED, OnCopyToClipboard)
     COMMAND_HANDLER(IDC_CLOSE, BN_CLICKED, OnClose)
-    END_MSG_MAP()
+    END_CORV_DIALOG_MAP()
 
     // Builds the report and, once the dialog has its window, shows it in the report control.
     void BuildReport();

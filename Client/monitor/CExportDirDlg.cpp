@@ -3,7 +3,6 @@
 #include <shlobj.h>
 
 #include "MonitorErrorBox.h"
-#include "MonitorIcon.h"
 #include "RzUtils.h"
 
 namespace {
@@ -32,24 +31,12 @@ CStringA ControlText(HWND hDlg, int id) {
 }  // namespace
 
 LRESULT CExportDirDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&) {
-    CenterWindow(GetParent());
     SetDlgItemText(IDC_EXPORT_DIR_EDIT, m_strDirectory);
     UINT reason = m_problem == EXPORTDIR_NOT_SET   ? IDS_EXPORT_DIR_NOT_SET
                   : m_problem == EXPORTDIR_MISSING ? IDS_EXPORT_DIR_MISSING
                                                    : IDS_EXPORT_DIR_NOT_WRITABLE;
     SetDlgItemText(IDC_EXPORT_DIR_REASON, LoadText(reason) + LoadText(IDS_EXPORT_DIR_PLEASE));
-    SetIcon(MonitorIcon(true), TRUE);
-    SetIcon(MonitorIcon(false), FALSE);
     return TRUE;
-}
-
-LRESULT CExportDirDlg::OnPaint(UINT, WPARAM, LPARAM, BOOL& bHandled) {
-    bHandled = PaintMonitorIconWhenMinimised(m_hWnd);
-    return 0;
-}
-
-LRESULT CExportDirDlg::OnQueryDragIcon(UINT, WPARAM, LPARAM, BOOL&) {
-    return reinterpret_cast<LRESULT>(MonitorIcon(true));
 }
 
 void CExportDirDlg::RefuseEntry(const char* pszText) {

@@ -8,6 +8,7 @@
 #include <atlstr.h>
 #include <atlwin.h>
 
+#include "CCorvDialogImpl.h"
 #include "MonitorResource.h"
 
 enum ExportDirProblem {
@@ -16,24 +17,21 @@ enum ExportDirProblem {
     EXPORTDIR_NOT_WRITABLE = 2,
 };
 
-class CExportDirDlg : public CDialogImpl<CExportDirDlg> {
+class CExportDirDlg : public CCorvDialogImpl<CExportDirDlg> {
 public:
     enum { IDD = IDD_EXPORT_DIR };
+    static constexpr WORD kDialogIcon = IDI_MONITOR;
 
     CExportDirDlg(ExportDirProblem problem, const char* pszDirectory)
         : m_problem(problem), m_strDirectory(pszDirectory ? pszDirectory : "") {}
 
-    BEGIN_MSG_MAP(CExportDirDlg)
+    BEGIN_CORV_DIALOG_MAP(CExportDirDlg)
     MESSAGE_HANDLER(WM_INITDIALOG, OnInitDialog)
-    MESSAGE_HANDLER(WM_PAINT, OnPaint)
-    MESSAGE_HANDLER(WM_QUERYDRAGICON, OnQueryDragIcon)
     COMMAND_ID_HANDLER(IDOK, OnOK)
     COMMAND_ID_HANDLER(IDC_EXPORT_DIR_BROWSE, OnBrowse)
-    END_MSG_MAP()
+    END_CORV_DIALOG_MAP()
 
     LRESULT OnInitDialog(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
-    LRESULT OnPaint(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
-    LRESULT OnQueryDragIcon(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
     LRESULT OnOK(WORD wNotifyCode, WORD wID, HWND hWndCtl, BOOL& bHandled);
     LRESULT OnBrowse(WORD wNotifyCode, WORD wID, HWND hWndCtl, BOOL& bHandled);
 

@@ -5,24 +5,24 @@
 #include <atlbase.h>
 #include <atlwin.h>
 
+#include "CCorvDialogImpl.h"
 #include "MonitorResource.h"
 
-class CLoginExpireDlg : public CSimpleDialog<IDD_LOGIN_EXPIRE, TRUE> {
+class CLoginExpireDlg : public CCorvDialogImpl<CLoginExpireDlg> {
 public:
+    enum { IDD = IDD_LOGIN_EXPIRE };
+    static constexpr WORD kDialogIcon = IDI_MONITOR;
+
     // The dialog publishes its window handle in *phwndPublished while it is open (the
     // process-wide handle by which a later tick closes it).
     explicit CLoginExpireDlg(HWND* phwndPublished) : m_phwndPublished(phwndPublished) {}
 
-    BEGIN_MSG_MAP(CLoginExpireDlg)
+    BEGIN_CORV_DIALOG_MAP(CLoginExpireDlg)
     MESSAGE_HANDLER(WM_INITDIALOG, OnInitDialog)
-    MESSAGE_HANDLER(WM_PAINT, OnPaint)
-    MESSAGE_HANDLER(WM_QUERYDRAGICON, OnQueryDragIcon)
-    END_MSG_MAP()
+    END_CORV_DIALOG_MAP()
 
 private:
     LRESULT OnInitDialog(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
-    LRESULT OnPaint(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
-    LRESULT OnQueryDragIcon(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
 
     HWND* m_phwndPublished;
 };

@@ -10,12 +10,15 @@
 #include <atlstr.h>
 #include <atlwin.h>
 
+#include "CCorvDialogImpl.h"
 #include "CorvCli.h"
 #include "OptionsResource.h"
 
-class COptionDlg : public CSimpleDialog<IDD_OPTIONS, TRUE> {
+class COptionDlg : public CCorvDialogImpl<COptionDlg> {
 public:
-    BEGIN_MSG_MAP(COptionDlg)
+    enum { IDD = IDD_OPTIONS };
+
+    BEGIN_CORV_DIALOG_MAP(COptionDlg)
     MESSAGE_HANDLER(WM_INITDIALOG, OnInitDialog)
     COMMAND_HANDLER(IDOK, BN_CLICKED, OnSave)
     COMMAND_ID_HANDLER(IDC_LOGGING_ON, OnLoggingRadio)
@@ -25,7 +28,7 @@ public:
     COMMAND_ID_HANDLER(IDC_DIARY_ON, OnDiaryRadio)
     COMMAND_ID_HANDLER(IDC_DIARY_OFF, OnDiaryRadio)
     COMMAND_HANDLER(IDC_TEST_SERVER, BN_CLICKED, OnTestServerConnection)
-    END_MSG_MAP()
+    END_CORV_DIALOG_MAP()
 
     // The CorvInfo object of a connection test, if one is left (WinMain releases it).
     CComPtr<ICorvInfo> m_spCorvInfo;

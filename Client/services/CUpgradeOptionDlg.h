@@ -10,22 +10,25 @@
 #include <atlstr.h>
 #include <atlwin.h>
 
+#include "CCorvDialogImpl.h"
 #include "UpdateDialogIds.h"
 
-class CUpgradeOptionDlg : public CSimpleDialog<IDD_UPGRADE_OPTION, TRUE> {
+class CUpgradeOptionDlg : public CCorvDialogImpl<CUpgradeOptionDlg> {
 public:
+    enum { IDD = IDD_UPGRADE_OPTION };
+
     enum Choice { CHOICE_YES = 0, CHOICE_LATER = 1, CHOICE_NO = 2 };
 
     // pszLatestVersion: the version offered (for the release notes' anchor), may be empty.
     CUpgradeOptionDlg(bool bSSOProduct, const char* pszLatestVersion);
 
-    BEGIN_MSG_MAP(CUpgradeOptionDlg)
+    BEGIN_CORV_DIALOG_MAP(CUpgradeOptionDlg)
     MESSAGE_HANDLER(WM_INITDIALOG, OnInitDialog)
     COMMAND_HANDLER(IDC_UPGRADE_YES, BN_CLICKED, ReadChoice)
     COMMAND_HANDLER(IDC_UPGRADE_LATER, BN_CLICKED, ReadChoice)
     COMMAND_HANDLER(IDC_UPGRADE_NO, BN_CLICKED, ReadChoice)
     NOTIFY_HANDLER(IDC_RELEASE_NOTES_LINK, EN_LINK, OnLinkNotify)
-    END_MSG_MAP()
+    END_CORV_DIALOG_MAP()
 
     Choice GetChoice() const { return m_choice; }
 

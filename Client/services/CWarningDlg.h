@@ -7,10 +7,13 @@
 #include <atlbase.h>
 #include <atlwin.h>
 
+#include "CCorvDialogImpl.h"
 #include "UpdateDialogIds.h"
 
-class CWarningDlg : public CSimpleDialog<IDD_UPDATE_WARNING, TRUE> {
+class CWarningDlg : public CCorvDialogImpl<CWarningDlg> {
 public:
-    BEGIN_MSG_MAP(CWarningDlg)
-    END_MSG_MAP()
+    enum { IDD = IDD_UPDATE_WARNING };
+
+    BEGIN_CORV_DIALOG_MAP(CWarningDlg)
+    END_CORV_DIALOG_MAP()
 };

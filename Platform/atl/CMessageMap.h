@@ -16,7 +16,8 @@ public:
 
 // Handlers:
 //   MESSAGE_HANDLER:                   LRESULT f(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled)
-//   COMMAND_HANDLER, COMMAND_ID_HANDLER: LRESULT f(WORD wNotifyCode, WORD wID, HWND hWndCtl, BOOL& bHandled)
+//   COMMAND_HANDLER, COMMAND_ID_HANDLER, COMMAND_RANGE_HANDLER:
+//                                      LRESULT f(WORD wNotifyCode, WORD wID, HWND hWndCtl, BOOL& bHandled)
 //   NOTIFY_HANDLER:                    LRESULT f(int idCtrl, LPNMHDR pnmh, BOOL& bHandled)
 // bHandled arrives TRUE; a handler that clears it passes the message on.
 #define BEGIN_MSG_MAP(theClass)                                                                       \
@@ -54,6 +55,13 @@ public:                                                                         
         if (bHandled) return TRUE;                                                                       \
     }
 
+#define COMMAND_RANGE_HANDLER(idFirst, idLast, func)                                                    \
+    if (uMsg == WM_COMMAND && LOWORD(wParam) >= (idFirst) && LOWORD(wParam) <= (idLast)) {               \
+        bHandled = TRUE;                                                                                 \
+        lResult = func(HIWORD(wParam), LOWORD(wParam), reinterpret_cast<HWND>(lParam), bHandled);        \
+        if (bHandled) return TRUE;                                                                       \
+    }
+
 #define NOTIFY_HANDLER(id, cd, func)                                                                     \
     if (uMsg == WM_NOTIFY && reinterpret_cast<LPNMHDR>(lParam)->idFrom == static_cast<UINT_PTR>(id) &&   \
         reinterpret_cast<LPNMHDR>(lParam)->code == static_cast<UINT>(cd)) {                              \
@@ -61,6 +69,18 @@ public:                                                                         
         lResult = func(static_cast<int>(wParam), reinterpret_cast<LPNMHDR>(lParam), bHandled);           \
         if (bHandled) return TRUE;                                                                       \
     }
+
+// Passes the message to another class's map (map 0, or msgMapID); its answer is final.
+#define CHAIN_MSG_MAP(theChainClass)                                                       \
+    if (theChainClass::ProcessWindowMessage(hWnd, uMsg, wParam, lParam, lResult)) return TRUE;
+
+#define CHAIN_MSG_MAP_ALT(theChainClass, msgMapID)                                                    \
+    if (theChainClass::ProcessWindowMessage(hWnd, uMsg, wParam, lParam, lResult, msgMapID)) return TRUE;
+
+// Starts the alternate map msgMapID of the same class.
+#define ALT_MSG_MAP(msgMapID) \
+    break;                    \
+    case msgMapID:
 
 #define END_MSG_MAP() \
     break;            \

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "CExportDirDlg.h"
+#include "DialogOwner.h"
+#include "MonitorIcon.h"
 #include "MonitorTestSupport.h"
 #include "UiDriver.h"
 
@@ -102,6 +104,30 @@ TEST_F(ExportDirDialogTest, BrowseFillsInTheChosenFolder) {
     EXPECT_NE(chosen, "C:\\start");
     EXPECT_EQ(user.Get("ExportDir").first, static_cast<DWORD>(REG_EXPAND_SZ));
     EXPECT_EQ(user.GetText("ExportDir"), chosen + "\\") << "written with a trailing backslash";
+}
+
+TEST_F(ExportDirDialogTest, IsCentredOnItsOwnerWithTheProgramIconAndEndsOnOtherCommands) {
+    for (WORD id : {static_cast<WORD>(IDCANCEL), static_cast<WORD>(IDABORT), static_cast<WORD>(IDNO)}) {
+        corvtest::DialogOwner owner(RECT{40, 60, 640, 460});
+        CExportDirDlg dialog(EXPORTDIR_MISSING, "C:\\nowhere\\");
+        RECT placed = {};
+        HICON big = nullptr, small = nullptr, drag = nullptr;
+        owner.Steps({[&](HWND h) {
+            GetWindowRect(h, &placed);
+            big = reinterpret_cast<HICON>(SendMessageA(h, WM_GETICON, ICON_BIG, 0));
+            small = reinterpret_cast<HICON>(SendMessageA(h, WM_GETICON, ICON_SMALL, 0));
+            drag = reinterpret_cast<HICON>(SendMessageA(h, WM_QUERYDRAGICON, 0, 0));
+            PostMessageA(h, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
+        }});
+        EXPECT_EQ(id, dialog.DoModal(owner.hwnd())) << id;
+        EXPECT_NEAR(340, (placed.left + placed.right) / 2, 1);
+        EXPECT_NEAR(260, (placed.top + placed.bottom) / 2, 1);
+        ASSERT_NE(nullptr, MonitorIcon(true));  // icon 103: this program carries RzLaunch's resources
+        EXPECT_EQ(MonitorIcon(true), big);
+        EXPECT_EQ(MonitorIcon(false), small);
+        EXPECT_EQ(MonitorIcon(true), drag);
+        EXPECT_FALSE(user.Has("ExportDir"));
+    }
 }
 
 }  // namespace

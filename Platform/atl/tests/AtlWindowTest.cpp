@@ -1,6 +1,7 @@
-// Windows and dialogs on the framework: window classes and message maps, and the dialog
-// conventions (centred, icon 201, ending on unhandled command ids 1 to 7), driven by posted
-// messages from inside the dialog's own loop and from a second thread.
+// Windows and dialogs on the framework: window classes and message maps, and dialogs as ATL
+// gives them (a simple dialog centres itself and ends on IDOK to IDNO through its own message
+// map; no dialog gets an icon, and a dialog implementation ends on nothing by itself), driven by
+// posted messages from inside the dialog's own loop and from a second thread.
 #include <atlwin.h>
 #include <gtest/gtest.h>
 #include <functional>
@@ -115,7 +116,8 @@ TEST(AtlWindow, WindowClassStylesAndMessageMap) {
     plain.DestroyWindow();
 }
 
-// A modal dialog whose test script runs inside its own message loop.
+// A modal dialog whose test script runs inside its own message loop. What its map leaves
+// unhandled goes on to the simple dialog's map.
 class CTestDialog : public CSimpleDialog<IDD_TEST_DIALOG> {
 public:
     enum { WM_STEP = WM_APP + 1 };
@@ -128,13 +130,14 @@ public:
     COMMAND_ID_HANDLER(IDC_TEST_HANDLED, OnHandled)
     COMMAND_HANDLER(IDC_TEST_EDIT, EN_CHANGE, OnEditChange)
     NOTIFY_HANDLER(IDC_TEST_EDIT, NM_CLICK, OnEditClick)
+    CHAIN_MSG_MAP(CSimpleDialog<IDD_TEST_DIALOG>)
     END_MSG_MAP()
 
-    LRESULT OnInitDialog(UINT, WPARAM, LPARAM, BOOL&) {
-        centreAtInit = Centre(m_hWnd);
+    LRESULT OnInitDialog(UINT, WPARAM, LPARAM, BOOL& bHandled) {
         SetTimer(kWatchdog, 10000);
         PostMessage(WM_STEP, 0);
-        return TRUE;
+        bHandled = FALSE;  // the simple dialog's own initialisation as well
+        return 0;
     }
     // A dialog that does not end by itself ends with -2 instead of hanging the test.
     LRESULT OnWatchdog(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
@@ -168,7 +171,6 @@ public:
 
     std::vector<std::function<void(CTestDialog&, UINT)>> steps;
     static const UINT_PTR kWatchdog = 99;
-    POINT centreAtInit = {0, 0};
     bool handleCommand3 = true;
     int handled = 0;
     int editChanges = 0;
@@ -188,27 +190,26 @@ protected:
     CTestWindow m_owner;
 };
 
-TEST_F(AtlDialog, IsCentredOnItsOwnerAndCarriesIcon201) {
+TEST_F(AtlDialog, SimpleDialogIsCentredOnItsParentAndGetsNoIcon) {
     CTestDialog dlg;
-    POINT ownerCentre = Centre(m_owner);
-    HICON big = nullptr, small = nullptr, drag = nullptr;
+    POINT ownerCentre = Centre(m_owner), centre = {0, 0};
+    HICON big = nullptr, small = nullptr;
     dlg.steps.push_back([&](CTestDialog& d, UINT) {
+        centre = Centre(d);
         big = reinterpret_cast<HICON>(d.SendMessage(WM_GETICON, ICON_BIG));
         small = reinterpret_cast<HICON>(d.SendMessage(WM_GETICON, ICON_SMALL));
-        drag = reinterpret_cast<HICON>(d.SendMessage(WM_QUERYDRAGICON));
         d.PostMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED));
     });
     ASSERT_EQ(IDOK, dlg.DoModal(m_owner));
-    EXPECT_NEAR(ownerCentre.x, dlg.centreAtInit.x, 1);
-    EXPECT_NEAR(ownerCentre.y, dlg.centreAtInit.y, 1);
-    ASSERT_TRUE(ModuleIcon(true));
-    EXPECT_EQ(ModuleIcon(true), big);
-    EXPECT_EQ(ModuleIcon(false), small);
-    EXPECT_EQ(ModuleIcon(true), drag);
+    EXPECT_NEAR(ownerCentre.x, centre.x, 1);
+    EXPECT_NEAR(ownerCentre.y, centre.y, 1);
+    ASSERT_TRUE(ModuleIcon(true));  // the module has icon 201; the dialog does not take it
+    EXPECT_EQ(nullptr, big);
+    EXPECT_EQ(nullptr, small);
     EXPECT_EQ(nullptr, dlg.m_hWnd);
 }
 
-TEST_F(AtlDialog, EndsWithEveryUnhandledCommandIdFromOneToSeven) {
+TEST_F(AtlDialog, SimpleDialogEndsWithEveryCommandIdOkToNo) {
     for (int id : {IDOK, IDCANCEL, IDABORT, IDRETRY, IDIGNORE, IDYES, IDNO}) {
         CTestDialog dlg;
         dlg.handleCommand3 = false;  // IDABORT is 3
@@ -224,7 +225,7 @@ TEST_F(AtlDialog, KeepsRunningForHandledAndOtherCommands) {
     dlg.steps.push_back([&](CTestDialog& d, UINT step) {
         d.PostMessage(WM_COMMAND, MAKEWPARAM(IDC_TEST_HANDLED, BN_CLICKED));  // the class handles 3
         d.PostMessage(WM_COMMAND, MAKEWPARAM(IDC_TEST_OTHER, BN_CLICKED));    // 8 is outside 1-7
-        d.PostMessage(WM_COMMAND, MAKEWPARAM(IDC_TEST_EDIT, EN_SETFOCUS));    // not a click
+        d.PostMessage(WM_COMMAND, MAKEWPARAM(IDC_TEST_EDIT, EN_SETFOCUS));    // 9, unhandled
         d.PostMessage(WM_COMMAND, MAKEWPARAM(IDC_TEST_EDIT, EN_CHANGE));      // handled by its code
         NMHDR nm = {d.GetDlgItem(IDC_TEST_EDIT), IDC_TEST_EDIT, static_cast<UINT>(NM_CLICK)};
         notifyResult = d.SendMessage(WM_NOTIFY, IDC_TEST_EDIT, reinterpret_cast<LPARAM>(&nm));
@@ -241,7 +242,7 @@ TEST_F(AtlDialog, KeepsRunningForHandledAndOtherCommands) {
     EXPECT_EQ(77, notifyResult);  // a handled notification's result reaches the sender
 }
 
-TEST_F(AtlDialog, DrawsItsIconWhenMinimised) {
+TEST_F(AtlDialog, DrawsNoIconWhenMinimised) {
     CTestDialog dlg;
     bool iconic = false;
     int erasesWhenNormal = -1;
@@ -257,7 +258,7 @@ TEST_F(AtlDialog, DrawsItsIconWhenMinimised) {
     EXPECT_EQ(IDCANCEL, dlg.DoModal(m_owner));
     EXPECT_EQ(0, erasesWhenNormal);
     EXPECT_TRUE(iconic);
-    EXPECT_EQ(1, dlg.iconErases);
+    EXPECT_EQ(0, dlg.iconErases);
 }
 
 TEST_F(AtlDialog, GotoDlgCtrlMovesTheFocusAndTheDefaultButton) {
@@ -325,26 +326,33 @@ public:
     int finalCalls = 0;
 };
 
-TEST(AtlModelessDialog, IsCentredOnTheWorkAreaAndDestroyedByItsCommands) {
-    for (WORD id : {static_cast<WORD>(IDRETRY), static_cast<WORD>(IDCANCEL)}) {
-        CTestModeless dlg;
-        HWND hWnd = dlg.Create(nullptr);
-        ASSERT_TRUE(hWnd);
-        EXPECT_FALSE(IsWindowVisible(hWnd));  // created hidden, as its template says
-        RECT work;
-        SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
-        POINT c = Centre(hWnd);
-        EXPECT_NEAR((work.left + work.right) / 2, c.x, 1);
-        EXPECT_NEAR((work.top + work.bottom) / 2, c.y, 1);
-        EXPECT_EQ(ModuleIcon(true), reinterpret_cast<HICON>(SendMessage(hWnd, WM_GETICON, ICON_BIG, 0)));
+TEST(AtlModelessDialog, StaysWhereItsTemplatePutsItWithoutIconAndEndsOnlyByItsOwnCommands) {
+    CTestModeless dlg;
+    HWND hWnd = dlg.Create(nullptr);
+    ASSERT_TRUE(hWnd);
+    EXPECT_FALSE(IsWindowVisible(hWnd));  // created hidden, as its template says
+    RECT work, placed;
+    SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
+    GetWindowRect(hWnd, &placed);
+    EXPECT_EQ(work.left, placed.left);  // the template's origin, not the work area's centre
+    EXPECT_EQ(work.top, placed.top);
+    EXPECT_EQ(nullptr, reinterpret_cast<HICON>(SendMessage(hWnd, WM_GETICON, ICON_BIG, 0)));
+    EXPECT_EQ(nullptr, reinterpret_cast<HICON>(SendMessage(hWnd, WM_GETICON, ICON_SMALL, 0)));
 
+    // Unhandled ending ids: the dialog stays.
+    for (WORD id : {static_cast<WORD>(IDOK), static_cast<WORD>(IDCANCEL), static_cast<WORD>(IDNO)}) {
         SendMessage(hWnd, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
-        EXPECT_FALSE(IsWindow(hWnd));
-        EXPECT_EQ(id == IDRETRY, dlg.retry);
-        EXPECT_EQ(1, dlg.finalCalls);
-        EXPECT_EQ(hWnd, dlg.finalHandle);
-        EXPECT_EQ(nullptr, dlg.m_hWnd);
+        EXPECT_TRUE(IsWindow(hWnd)) << id;
     }
+    EXPECT_EQ(0, dlg.finalCalls);
+
+    SendMessage(hWnd, WM_COMMAND, MAKEWPARAM(IDRETRY, BN_CLICKED), 0);
+    EXPECT_FALSE(IsWindow(hWnd));
+    EXPECT_TRUE(dlg.retry);
+    EXPECT_EQ(1, dlg.finalCalls);
+    EXPECT_EQ(hWnd, dlg.finalHandle);
+    EXPECT_EQ(nullptr, dlg.m_hWnd);
+    if (IsWindow(hWnd)) DestroyWindow(hWnd);
 }
 
 }  // namespace

@@ -4,5 +4,5 @@
 #define IDD_TEST_DIALOG 300
 #define IDD_TEST_MODELESS 301
 #define IDC_TEST_HANDLED 3
-#define IDC_TEST_EDIT 5
+#define IDC_TEST_EDIT 9
 #define IDC_TEST_OTHER 8
