@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 
+#include "LaunchCommand.h"
 #include "NetworkDrive.h"
 #include "PathUtils.h"
 #include "RzUtils.h"
@@ -103,11 +104,12 @@ void RzUtilsGetInstallDir(CStringA* pstrDir) {
     if (!pstrDir) return;
     std::lock_guard<std::mutex> lock(g_cacheLock);
     if (g_installDir.IsEmpty()) {
-        CStringA command;
-        GetCorvRegStringValue("ZEPLaunchCMD", &command, CORVREG_USER_THEN_MACHINE);
-        if (!command.IsEmpty()) {
+        // The folder of the launch command's program, not of the command as written: the command
+        // may quote its program, hold environment strings, or carry arguments.
+        const CStringA program = ReadLaunchCommand().program;
+        if (!program.IsEmpty()) {
             CStringA folder;
-            g_installDir = RzUtilsGetFolderOfPath(command, false, &folder) ? folder : command;
+            g_installDir = RzUtilsGetFolderOfPath(program, false, &folder) ? folder : program;
         }
     }
     *pstrDir = g_installDir;

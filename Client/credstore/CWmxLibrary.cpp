@@ -102,8 +102,6 @@ HMODULE CWmxLibrary::LoadModule() {
     // The installation folder's copy, by its full path; its own imports are looked for beside it.
     CStringA installFolder;
     RzUtilsGetInstallDir(&installFolder);
-    // The folder of a launch command written with its program in quotes.
-    if (installFolder.Left(1) == "\"") installFolder = installFolder.Mid(1);
     if (!installFolder.IsEmpty() && installFolder.Right(1) != "\\") installFolder += "\\";
     if (IsAbsolutePath(installFolder)) {
         const CStringA path = installFolder + kLibraryName;

@@ -60,6 +60,7 @@ LRESULT CMainWnd::OnCreate(UINT, WPARAM, LPARAM, BOOL&) {
 }
 
 LRESULT CMainWnd::OnDestroy(UINT, WPARAM, LPARAM, BOOL&) {
+    m_dispatch.ending = true;
     // A window whose creation failed has run nothing that needs cleaning up, and must not delete
     // the request key files of the export directory.
     if (!m_created) return 0;

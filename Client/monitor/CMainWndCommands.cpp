@@ -141,6 +141,12 @@ private:
 LRESULT CMainWnd::OnSetText(UINT, WPARAM wParam, LPARAM lParam, BOOL&) {
     const std::string line = NormalizeMonitorCommand(reinterpret_cast<const char*>(lParam));
     RzUtilsLog(kCommandLogLevel, "RzLaunch Main Wnd received: %s", line.c_str());
+    if (m_dispatch.ending) {
+        // The window is being destroyed (its clean-up waits for the pipe thread and takes sent
+        // lines meanwhile): nothing more can be carried out, so the sender is not told it was.
+        RzUtilsLog(kErrorLogLevel, "RzLaunch is ending; line not taken: %s", line.c_str());
+        return 0;
+    }
     if (m_dispatch.lineRunning) {
         // Another process's "shutdown" or "uninstall" is refused, so that its sender ends this
         // monitor and carries the request out itself; the monitor's own threads always wait.
@@ -150,8 +156,11 @@ LRESULT CMainWnd::OnSetText(UINT, WPARAM wParam, LPARAM lParam, BOOL&) {
     }
     m_dispatch.lineRunning = true;
     bool keepRunning = ProcessCommandLine(line.c_str());
+    // Every waiting line was answered MONITOR_ACK, so each one runs, also after a line that ends
+    // the monitor: the monitor ends once none is left.
     std::string next;
-    while (keepRunning && m_dispatch.waitingLines.Pop(&next)) keepRunning = ProcessCommandLine(next.c_str());
+    while (m_dispatch.waitingLines.Pop(&next))
+        if (!ProcessCommandLine(next.c_str())) keepRunning = false;
     m_dispatch.lineRunning = false;
     if (!keepRunning) EndMonitor();
     return MONITOR_ACK;

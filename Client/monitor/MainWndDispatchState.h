@@ -12,6 +12,7 @@ struct MainWndDispatchState {
     bool lineRunning = false;
     int tickDepth = 0;  // ticks on the stack (their dialogs run nested message loops)
     bool endRequested = false;  // a line ended the monitor inside a tick
+    bool ending = false;        // the window is being destroyed: no line is taken any more
     HeldExports heldExports;
     bool retryingHeldExports = false;  // set while a held-export tick runs
 };

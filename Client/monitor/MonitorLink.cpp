@@ -114,12 +114,14 @@ MonitorReply SendMonitorCommand(HWND hWnd, const char* pszLine, UINT timeoutMs) 
     return reply == MONITOR_ACK ? MonitorReply::Acknowledged : MonitorReply::Refused;
 }
 
-DWORD TerminateMonitor(HWND hWnd, DWORD waitMs) {
+bool TerminateMonitor(HWND hWnd, DWORD waitMs, DWORD* pProcessId) {
     DWORD processId = 0;
     GetWindowThreadProcessId(hWnd, &processId);
-    if (processId == 0) return 0;
+    if (pProcessId) *pProcessId = processId;
+    if (processId == 0) return false;
     CScopedHandle process(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, processId));
-    if (process.IsValid() && TerminateProcess(process.Get(), MONITOR_KILL_EXIT_CODE))
-        WaitForSingleObject(process.Get(), waitMs);
-    return processId;
+    if (!process.IsValid()) return false;
+    // A process that refuses to be terminated may still be ending by itself.
+    const bool terminated = TerminateProcess(process.Get(), MONITOR_KILL_EXIT_CODE) != FALSE;
+    return WaitForSingleObject(process.Get(), terminated ? waitMs : 0) == WAIT_OBJECT_0;
 }

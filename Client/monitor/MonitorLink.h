@@ -56,5 +56,6 @@ enum class MonitorReply {
 MonitorReply SendMonitorCommand(HWND hWnd, const char* pszLine, UINT timeoutMs);
 
 // Terminates the process that owns the window with MONITOR_KILL_EXIT_CODE and waits up to waitMs
-// for it to end. Returns the process id, or 0 when the window has no process any more.
-DWORD TerminateMonitor(HWND hWnd, DWORD waitMs);
+// for it to end. True only when that process has ended; *pProcessId (when given) receives its id,
+// 0 when the window has no process any more.
+bool TerminateMonitor(HWND hWnd, DWORD waitMs, DWORD* pProcessId = nullptr);

@@ -44,7 +44,9 @@ void CheckScriptHost() {
 
 enum class HandOverResult {
     Delivered,  // the running monitor took the line: this instance ends with 0
-    Replaced,   // the running monitor was terminated: this instance carries on as the monitor
+    Replaced,   // the running monitor was terminated and has ended: this instance carries on as the monitor
+    Abandoned,  // the running monitor neither took the line nor ended (or its window went): this
+                // instance ends with 0 without a window, so that there is never a second monitor
 };
 
 // Hands the line to the running monitor; the window mutex is held throughout.
@@ -64,13 +66,15 @@ HandOverResult HandOver(HWND hRunning, const CStringA& line, bool bShutdown, CMo
         }
         return HandOverResult::Delivered;
     }
-    processId = TerminateMonitor(hRunning, kKilledMonitorWaitMs);
-    if (processId == 0) {
-        windowMutex.Release();
-        return HandOverResult::Delivered;
+    if (TerminateMonitor(hRunning, kKilledMonitorWaitMs, &processId)) {
+        RzUtilsLog(8, "Previous RzLaunch instance PID=%d did not acknowledge; terminated", static_cast<int>(processId));
+        return HandOverResult::Replaced;
     }
-    RzUtilsLog(8, "Previous RzLaunch instance PID=%d did not acknowledge; terminated", static_cast<int>(processId));
-    return HandOverResult::Replaced;
+    windowMutex.Release();
+    if (processId != 0)
+        RzUtilsLog(8, "Previous RzLaunch instance PID=%d did not acknowledge and could not be terminated; exiting",
+                   static_cast<int>(processId));
+    return HandOverResult::Abandoned;
 }
 
 int RunMonitor(const char* pszCommandLine) {
@@ -83,7 +87,7 @@ int RunMonitor(const char* pszCommandLine) {
 
     CMonitorMutex windowMutex(TheMonitor().appDataDir, kWindowMutexSuffix);
     if (HWND hRunning = FindMonitorWindow(OwnProgramPath())) {
-        if (HandOver(hRunning, line, bShutdown, windowMutex) == HandOverResult::Delivered) return 0;
+        if (HandOver(hRunning, line, bShutdown, windowMutex) != HandOverResult::Replaced) return 0;
     }
     if (bShutdown) return 0;
 

@@ -253,10 +253,8 @@ LRESULT COptionDlg::OnTestServerConnection(WORD, WORD, HWND, BOOL&) {
 }
 
 void COptionDlg::StartRzLaunch() {
-    CStringA command;
-    RzUtilsGetLaunchCommand(&command);
-    if (command.IsEmpty()) return;
-    const LaunchCommand launch = SplitLaunchCommand(command);
+    const LaunchCommand launch = ReadLaunchCommand();
+    if (launch.program.IsEmpty()) return;
     // The command line begins with the program, quoted, so that the monitor reads only the
     // arguments as its own command line.
     CStringA commandLine = "\"" + launch.program + "\"";

@@ -43,9 +43,8 @@ CStringA AnsiPath(const std::wstring& path) {
 // command, any program file named "RzLaunch.exe".
 class ExpectedMonitor {
 public:
-    ExpectedMonitor() {
-        RzUtilsGetLaunchCommand(&m_command);
-        if (!m_command.IsEmpty()) m_program = WidePath(SplitLaunchCommand(m_command).program);
+    ExpectedMonitor() : m_launch(ReadLaunchCommand()) {
+        if (!m_launch.program.IsEmpty()) m_program = WidePath(m_launch.program);
     }
 
     bool Runs(const std::wstring& image) const {
@@ -57,10 +56,10 @@ public:
         return CompareStringOrdinal(name.c_str(), static_cast<int>(name.size()), expected.c_str(),
                                     static_cast<int>(expected.size()), TRUE) == CSTR_EQUAL;
     }
-    CStringA Description() const { return m_command.IsEmpty() ? CStringA("RzLaunch.exe") : SplitLaunchCommand(m_command).program; }
+    CStringA Description() const { return m_launch.program.IsEmpty() ? CStringA("RzLaunch.exe") : m_launch.program; }
 
 private:
-    CStringA m_command;
+    LaunchCommand m_launch;
     std::wstring m_program;
 };
 

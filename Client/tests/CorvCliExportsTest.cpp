@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "ChildProcess.h"
 #include "LoginPrompts.h"
 #include "RegistrySandbox.h"
 #include "RzUtils.h"
@@ -143,6 +144,50 @@ TEST_F(Exports, ConfigurationGetters) {
     machine.SetString("Version", "9.8.7.6");
     RzUtilsGetInstalledVersion(&text, true);
     EXPECT_STREQ(text, "9.8.7.6");
+}
+
+// The installation folder is the folder of the launch command's program, however the command
+// names it. The folder is read once per process, so each command is read by a child of this
+// program (ExportsInstallationChild below), which writes what it found into a file.
+TEST_F(Exports, InstallationFolderOfEveryFormOfLaunchCommand) {
+    // A folder with a blank in its name, holding a copy of CorvCli.dll for the version.
+    ScratchFolder installation("launch folder");
+    ASSERT_TRUE(CopyFileA((corvtest::ProgramFolder() + "\\CorvCli.dll").c_str(), (installation / "CorvCli.dll").c_str(),
+                          FALSE));
+    const std::string program = installation / "RzLaunch.exe";
+    SetEnvironmentVariableA("CORV_TEST_LAUNCH_FOLDER", installation.path().c_str());
+    const std::string commands[] = {
+        program,
+        "\"" + program + "\"",
+        "  \"" + program + "\" -wp x=1 \"C:\\Exports\\two words.al3\"",
+        "%CORV_TEST_LAUNCH_FOLDER%\\RzLaunch.exe",
+        "\"%CORV_TEST_LAUNCH_FOLDER%\\RzLaunch.exe\" bypassautoupdate",
+    };
+    const std::string answers = installation / "answers.txt";
+    SetEnvironmentVariableA("CORV_TEST_INSTALLATION_ANSWERS", answers.c_str());
+    char self[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, self, MAX_PATH);
+    for (const std::string& command : commands) {
+        SCOPED_TRACE(command);
+        machine.SetString("ZEPLaunchCMD", command);
+        DeleteFileA(answers.c_str());
+        EXPECT_EQ(corvtest::RunProgram("\"" + std::string(self) + "\" --gtest_filter=ExportsInstallationChild.*"), 0u);
+        EXPECT_EQ(ReadFile(answers), "folder=" + installation.path() + "\\\nwritable=1\nversion=1.0.0.1\n");
+    }
+    SetEnvironmentVariableA("CORV_TEST_INSTALLATION_ANSWERS", nullptr);
+    SetEnvironmentVariableA("CORV_TEST_LAUNCH_FOLDER", nullptr);
+}
+
+TEST(ExportsInstallationChild, AnswersWhatItFinds) {
+    char answers[MAX_PATH] = {};
+    if (!GetEnvironmentVariableA("CORV_TEST_INSTALLATION_ANSWERS", answers, MAX_PATH))
+        GTEST_SKIP() << "runs in the child that Exports.InstallationFolderOfEveryFormOfLaunchCommand starts";
+    CStringA folder, version;
+    RzUtilsGetInstallDir(&folder);
+    RzUtilsGetInstalledVersion(&version, true);
+    std::ofstream out(answers, std::ios::binary);
+    out << "folder=" << folder.GetString() << "\nwritable=" << UserCanWriteInstallDir() << "\nversion="
+        << version.GetString() << "\n";
 }
 
 TEST_F(Exports, ConfigurationSetters) {

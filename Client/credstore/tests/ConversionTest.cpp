@@ -100,26 +100,35 @@ class WmxLoad : public corvtest::ConfigTest {};
 
 TEST_F(WmxLoad, FromTheInstallationAndProgramFoldersOnly) {
     enum class Place { Installation, Program, Current };
+    // How the launch command names its program in the installation folder.
+    enum class Launch { Plain, Quoted, Environment };
     struct {
         const char* what;
         const char* library;  // beside this test, copied as WMX.DLL; none: no library anywhere
         Place place;
         int loaded;  // with all 40 entries
         int module;
+        Launch launch;
     } cases[] = {
-        {"the installation folder", "WMX.DLL", Place::Installation, 1, 1},
-        {"the program's folder", "WMX.DLL", Place::Program, 1, 1},
-        {"only the current folder", "WMX.DLL", Place::Current, 0, 0},
-        {"no library", nullptr, Place::Installation, 0, 0},
-        {"a library lacking an entry", "wmx_lacking_version.dll", Place::Installation, 0, 1},
-        {"a library lacking wmx_udt", "wmx_lacking_udt.dll", Place::Installation, 0, 0},
+        {"the installation folder", "WMX.DLL", Place::Installation, 1, 1, Launch::Plain},
+        {"the installation folder, program quoted", "WMX.DLL", Place::Installation, 1, 1, Launch::Quoted},
+        {"the installation folder, environment string", "WMX.DLL", Place::Installation, 1, 1, Launch::Environment},
+        {"the program's folder", "WMX.DLL", Place::Program, 1, 1, Launch::Plain},
+        {"only the current folder", "WMX.DLL", Place::Current, 0, 0, Launch::Plain},
+        {"no library", nullptr, Place::Installation, 0, 0, Launch::Plain},
+        {"a library lacking an entry", "wmx_lacking_version.dll", Place::Installation, 0, 1, Launch::Plain},
+        {"a library lacking wmx_udt", "wmx_lacking_udt.dll", Place::Installation, 0, 0, Launch::Plain},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         storetest::ScratchFolder installation, elsewhere;
         // The launch command names the installation folder in every case; it holds the library
-        // only in the installation cases.
-        user.SetString("ZEPLaunchCMD", installation.File("RzLaunch.exe"));
+        // only in the installation cases. The child inherits the environment string's variable.
+        const std::string program = installation.File("RzLaunch.exe");
+        SetEnvironmentVariableA("CORV_TEST_INSTALLATION", program.substr(0, program.rfind('\\')).c_str());
+        user.SetString("ZEPLaunchCMD", c.launch == Launch::Quoted        ? "\"" + program + "\" bypassautoupdate"
+                                       : c.launch == Launch::Environment ? "%CORV_TEST_INSTALLATION%\\RzLaunch.exe"
+                                                                         : program);
         const std::string folder = c.place == Place::Installation ? installation.File("") : elsewhere.File("");
         if (c.library) {
             ASSERT_TRUE(Copy(corvtest::ProgramBeside(c.library), folder + "WMX.DLL"));
@@ -139,6 +148,7 @@ TEST_F(WmxLoad, FromTheInstallationAndProgramFoldersOnly) {
             EXPECT_EQ(Lower(folder + "WMX.DLL"), Lower(answers["path"]));
         }
     }
+    SetEnvironmentVariableA("CORV_TEST_INSTALLATION", nullptr);
 }
 
 TEST(WmxResultText, NamesEachCodeOfTheTableAndNoOther) {

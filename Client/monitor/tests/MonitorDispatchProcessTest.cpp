@@ -387,6 +387,52 @@ std::vector<unsigned long> SessionPeriods(size_t offset) {
     return periods;
 }
 
+// A line that ends the monitor while it waits in a box (here "resetpwd"'s), and an export that a
+// later instance hands over meanwhile: the export was acknowledged, so it is queued before the
+// monitor ends. The ending line came from another process, or through the monitor's own exit pipe.
+TEST_F(MonitorDispatchTest, ExportHandedOverWhileAShutdownRunsIsQueued) {
+    user.SetString("SSOOption", "D");
+    for (bool throughPipe : {false, true}) {
+        SCOPED_TRACE(throughPipe ? "\"shutdown\" through the exit pipe" : "\"shutdown resetpwd\" from another process");
+        RzLaunch monitor("");
+        HWND window = WaitForMonitorReady(monitor);
+        ASSERT_NE(window, nullptr);
+        const size_t logStart = LogSince(0).size();
+        ASSERT_EQ(SendMonitorCommand(window, throughPipe ? "resetpwd" : "shutdown resetpwd", 10000),
+                  MonitorReply::Acknowledged);
+        ASSERT_NE(WaitForBox(monitor.pid(), "Corvanelink Launcher"), nullptr);
+        HANDLE client = INVALID_HANDLE_VALUE;
+        if (throughPipe) {
+            const std::string name = ExitPipeName(monitor.pid());
+            for (int i = 0; i < 500 && client == INVALID_HANDLE_VALUE; ++i, Sleep(10))
+                client = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+            ASSERT_NE(client, INVALID_HANDLE_VALUE) << name;
+            DWORD written = 0;
+            ASSERT_TRUE(WriteFile(client, "shutdown", 8, &written, nullptr));
+            // The pipe's line waits behind the box before the export arrives.
+            for (int i = 0; i < 1000 && LogSince(logStart).find("Main Wnd received: shutdown") == std::string::npos; ++i)
+                Sleep(20);
+            ASSERT_NE(LogSince(logStart).find("Main Wnd received: shutdown"), std::string::npos);
+        }
+
+        const std::string file = exportDir.path() + "DOV1.al3";
+        ASSERT_TRUE(WriteWholeFile(file, kAl3Export));
+        RzLaunch later("\"" + file + "\"");
+        EXPECT_EQ(later.Wait(30000), 0);
+        EXPECT_TRUE(monitor.Running());
+
+        ProcessUiDriver driver(monitor.pid(),
+                               "window #32770 \"Corvanelink Launcher\" click 2 gone "
+                               "window #32770 \"Corvanelink Launcher\" click 1 gone");
+        ASSERT_EQ(driver.Finish(), 0);
+        EXPECT_EQ(monitor.Wait(30000), 0) << "the shutdown ends the monitor";
+        EXPECT_EQ(TakeBrowserUrl().find("https://localhost:9/?KEY=CVL_"), 0u) << "the export was queued";
+        EXPECT_FALSE(FileExists(file));
+        if (client != INVALID_HANDLE_VALUE) CloseHandle(client);
+        DeleteFileA(file.c_str());
+    }
+}
+
 // Option 'A' with a real master login made by this process: the session the monitor's tick sees.
 class MonitorSessionTest : public MonitorDispatchTest {
 protected:

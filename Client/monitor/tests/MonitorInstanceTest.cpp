@@ -1,10 +1,12 @@
 // One monitor per user: later instances hand their line over and end, a monitor that does not
 // answer is replaced, and windows of the monitor's class in other programs are left alone.
 #include <windows.h>
+#include <aclapi.h>
 
 #include <gtest/gtest.h>
 
 #include "MonitorTestSupport.h"
+#include "TestFiles.h"
 
 using namespace monitortest;
 
@@ -93,6 +95,58 @@ TEST_F(MonitorInstanceTest, HungMonitorIsTerminatedAndTheLaterInstanceRunsTheLin
         CloseHandle(thread);
         StopMonitors();
     }
+}
+
+// Gives the process a DACL that lets everyone look at it and wait for it, but not terminate it.
+// Handles opened before (the test's own, from CreateProcess) keep their rights.
+bool DenyTermination(DWORD pid) {
+    BYTE sid[SECURITY_MAX_SID_SIZE];
+    DWORD sidSize = sizeof sid;
+    if (!CreateWellKnownSid(WinWorldSid, nullptr, sid, &sidSize)) return false;
+    BYTE aclBuffer[256];
+    PACL acl = reinterpret_cast<PACL>(aclBuffer);
+    if (!InitializeAcl(acl, sizeof aclBuffer, ACL_REVISION) ||
+        !AddAccessAllowedAce(acl, ACL_REVISION,
+                             SYNCHRONIZE | READ_CONTROL | PROCESS_QUERY_INFORMATION | PROCESS_QUERY_LIMITED_INFORMATION,
+                             sid))
+        return false;
+    HANDLE process = OpenProcess(WRITE_DAC, FALSE, pid);
+    if (!process) return false;
+    const DWORD rc = SetSecurityInfo(process, SE_KERNEL_OBJECT,
+                                     DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
+                                     nullptr, acl, nullptr);
+    CloseHandle(process);
+    if (rc != ERROR_SUCCESS) return false;
+    HANDLE probe = OpenProcess(PROCESS_TERMINATE, FALSE, pid);
+    if (probe) CloseHandle(probe);
+    return probe == nullptr;
+}
+
+TEST_F(MonitorInstanceTest, MonitorThatCannotBeTerminatedIsNotReplaced) {
+    TempFolder logFolder("monitorlog");
+    user.SetString("LogFile", logFolder.path() + "CorvCli.log");
+    RzLaunch monitor("");
+    HWND hWnd = WaitForMonitorWindow();
+    ASSERT_NE(hWnd, nullptr);
+    ASSERT_EQ(WaitForInputIdle(monitor.handle(), 30000), 0u);
+    HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME, FALSE, GetWindowThreadProcessId(hWnd, nullptr));
+    ASSERT_NE(thread, nullptr);
+    ASSERT_NE(SuspendThread(thread), static_cast<DWORD>(-1));
+    ASSERT_TRUE(DenyTermination(monitor.pid()));
+
+    RzLaunch later("somefile.al3");
+    EXPECT_EQ(later.Wait(30000), 0) << "the later instance ends instead of becoming a second monitor";
+    EXPECT_TRUE(monitor.Running());
+    EXPECT_EQ(MonitorClassWindows(), std::vector<HWND>{hWnd});
+    const std::string log = corvtest::ReadWholeFile(logFolder.path() + "RzLaunch.log");
+    EXPECT_NE(log.find("Previous RzLaunch instance PID=" + std::to_string(monitor.pid()) +
+                       " did not acknowledge and could not be terminated"),
+              std::string::npos)
+        << log;
+
+    ResumeThread(thread);
+    CloseHandle(thread);
+    monitor.Kill();
 }
 
 TEST_F(MonitorInstanceTest, WindowOfAnotherProgramIsNeverSentToNorTerminated) {

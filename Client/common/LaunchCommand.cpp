@@ -1,5 +1,7 @@
 #include "LaunchCommand.h"
 
+#include "RzUtils.h"
+
 LaunchCommand SplitLaunchCommand(const CStringA& command) {
     LaunchCommand launch;
     CStringA text = command;
@@ -17,4 +19,10 @@ LaunchCommand SplitLaunchCommand(const CStringA& command) {
     launch.arguments = text.Mid(close + 1);
     launch.arguments.Trim();
     return launch;
+}
+
+LaunchCommand ReadLaunchCommand() {
+    CStringA command;
+    RzUtilsGetLaunchCommand(&command);
+    return SplitLaunchCommand(command);
 }
