@@ -258,6 +258,7 @@ STDMETHODIMP CRequest::EnqueueRequest(BSTR bstrExportFile, VARIANT varURLParams,
 
 CRequest::ExportOutcome CRequest::QueueExport(const CStringA& path, const VARIANT& urlParams, CStringA* key) {
     RzUtilsLog(kLogTrace, "FileExists: %s", path.GetString());
+    RzUtilsLog(kLogTrace, "%s(%s, %d)", "CRequest::ReadExportOrKeyFile", path.GetString(), 0);
     ExportFile file;
     switch (file.Open(path)) {
         case ExportFile::OpenResult::Opened:
@@ -265,9 +266,11 @@ CRequest::ExportOutcome CRequest::QueueExport(const CStringA& path, const VARIAN
         case ExportFile::OpenResult::Busy:
             return ExportOutcome::Waiting;
         case ExportFile::OpenResult::Gone:
+            RzUtilsLog(kLogError, "%s, file '%s' does not exist", "CRequest::ReadExportOrKeyFile", path.GetString());
             return ExportOutcome::Gone;
         case ExportFile::OpenResult::Failed:
-            RzUtilsLogError(file.LastError(), kLogError, "%s open of export file '%s' failed", kEnqueue, path.GetString());
+            RzUtilsLog(kLogError, "%s open of export file '%s' failed, hr=0x%08lx", kEnqueue, path.GetString(),
+                       static_cast<unsigned long>(HResultFromWin32Error(file.LastError())));
             file.Close();
             break;
     }

@@ -48,6 +48,20 @@ protected:
     CComPtr<IRequest> request;
 };
 
+// The client log in a file of the test's own while it lives.
+class LogFile {
+public:
+    LogFile(corvtest::ConfigKey& user, const std::string& path) : m_path(path) {
+        user.SetDWORD("LogLevel", 1);
+        RzUtilsStartLogging(path.c_str());
+    }
+    ~LogFile() { RzUtilsStartLogging((corvtest::ProgramFolder() + "\\corvcli_request_inprocess_tests.log").c_str()); }
+    std::string Text() const { return ReadFile(m_path); }
+
+private:
+    std::string m_path;
+};
+
 // ---- formats and encodings ----
 
 // The payload of a key file's content: the AL3 text, or the request's XML document.
@@ -366,13 +380,27 @@ TEST_F(RequestQueue, ANameFindsItsVariantsElseTheSearchRuns) {
     EXPECT_EQ(0u, Enqueue("").Length());
 }
 
+// An export's read is logged as a key file's is: the entry line with the key-file flag 0.
+TEST_F(RequestQueue, AnExportsReadIsLoggedWithItsPathAndFlag) {
+    const std::string path = Path("DOVREAD.al3");
+    ASSERT_TRUE(WriteFile(path, "2TRG001 read"));
+    std::string text;
+    {
+        LogFile log(user, exportDir + "\\reads.log");
+        EXPECT_EQ(44u, Enqueue(path).Length());
+        text = log.Text();
+    }
+    TakeBrowserRecord();
+    EXPECT_NE(std::string::npos, text.find("CRequest::ReadExportOrKeyFile(" + path + ", 0)")) << text;
+}
+
 TEST_F(RequestQueue, EmptyPollsLogTheirEntryOnceInSevenHundredFiftyOneCalls) {
-    user.SetDWORD("LogLevel", 1);
-    const std::string log = exportDir + "\\polls.log";
-    RzUtilsStartLogging(log.c_str());
-    for (int i = 0; i < 1502; ++i) Enqueue("");
-    RzUtilsStartLogging((corvtest::ProgramFolder() + "\\corvcli_request_inprocess_tests.log").c_str());
-    const std::string text = ReadFile(log);
+    std::string text;
+    {
+        LogFile log(user, exportDir + "\\polls.log");
+        for (int i = 0; i < 1502; ++i) Enqueue("");
+        text = log.Text();
+    }
     size_t lines = 0;
     for (size_t at = text.find("CRequest::EnqueueRequest()"); at != std::string::npos;
          at = text.find("CRequest::EnqueueRequest()", at + 1))
