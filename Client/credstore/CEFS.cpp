@@ -491,11 +491,13 @@ STDMETHODIMP CEFS::PrivDeleteRecord(BSTR key, long* status) {
 
 STDMETHODIMP CEFS::PrivLookupRecord(BSTR key, BSTR* value, long* status) {
     if (m_agentMode) {
+        if (!value || !status) return E_POINTER;
         CComBSTR agentValue;
         long agentStatus = -1;
         HRESULT hr = Forward([&](ISSOAgent* agent) { return agent->PrivLookupRecord(key, &agentValue, &agentStatus); });
-        if (value) *value = agentValue.Detach();
-        if (status) *status = agentStatus;
+        // The caller's value is written only with a record found, as outside agent mode.
+        if (agentValue) *value = agentValue.Detach();
+        *status = agentStatus;
         return hr;
     }
     return m_records.PrivLookupRecord(key, value, status);

@@ -238,8 +238,8 @@ STDMETHODIMP CEFS::Resume(BSTR bstrReserved, long* plSessionHandle) {
     if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
     ProcessGuard running(&ProcessState::resumeRunning);
     if (!running.Taken()) {
-        // Another Resume of the process is running (SSOLogin's own call included).
-        if (plSessionHandle) *plSessionHandle = 0;
+        // Another Resume of the process is running (SSOLogin's own call included): the caller's
+        // handle is left as it is.
         return S_OK;
     }
     if (!plSessionHandle) return E_POINTER;
