@@ -10,10 +10,12 @@
 #include <atlbase.h>
 #include <atlwin.h>
 
+#include "CatchAtBoundary.h"
 #include "DownloadDialogIds.h"
 
 class CDownloadProgressDlg : public CDialogImpl<CDownloadProgressDlg> {
 public:
+    DLGPROC GetDialogProc() override { return CatchingDialogProc<CDownloadProgressDlg>; }
     enum { IDD = IDD_DOWNLOAD_PROGRESS };
     // The window thread's quit codes.
     enum { QUIT_CLOSED = 1, QUIT_CANCEL = 3, QUIT_RETRY = 4 };

@@ -11,10 +11,12 @@
 #include <atlstr.h>
 #include <atlwin.h>
 
+#include "CatchAtBoundary.h"
 #include "CorvCliResource.h"
 
 class CDBLoginInfoDlg : public CSimpleDialog<IDD_DBLOGININFO, TRUE> {
 public:
+    DLGPROC GetDialogProc() override { return CatchingDialogProc<CDBLoginInfoDlg>; }
     explicit CDBLoginInfoDlg(bool bHideConfigurationBox) : m_bHideConfigurationBox(bHideConfigurationBox) {}
     ~CDBLoginInfoDlg() override;
 

@@ -10,10 +10,12 @@
 #include <atlstr.h>
 #include <atlwin.h>
 
+#include "CatchAtBoundary.h"
 #include "CorvCliResource.h"
 
 class CLoginDlg : public CSimpleDialog<IDD_LOGIN, TRUE> {
 public:
+    DLGPROC GetDialogProc() override { return CatchingDialogProc<CLoginDlg>; }
     CLoginDlg() = default;
     ~CLoginDlg() override;
 

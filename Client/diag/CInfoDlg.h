@@ -10,11 +10,13 @@
 #include <atlstr.h>
 #include <atlwin.h>
 
+#include "CatchAtBoundary.h"
 #include "CorvCli.h"
 #include "CorvInfoResource.h"
 
 class CInfoDlg : public CSimpleDialog<IDD_INFO, TRUE> {
 public:
+    DLGPROC GetDialogProc() override { return CatchingDialogProc<CInfoDlg>; }
     // pInfo (may be null) answers the login server's version; the dialog keeps a reference.
     explicit CInfoDlg(ICorvInfo* pInfo);
 

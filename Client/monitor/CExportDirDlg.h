@@ -8,6 +8,7 @@
 #include <atlstr.h>
 #include <atlwin.h>
 
+#include "CatchAtBoundary.h"
 #include "MonitorResource.h"
 
 enum ExportDirProblem {
@@ -18,6 +19,7 @@ enum ExportDirProblem {
 
 class CExportDirDlg : public CDialogImpl<CExportDirDlg> {
 public:
+    DLGPROC GetDialogProc() override { return CatchingDialogProc<CExportDirDlg>; }
     enum { IDD = IDD_EXPORT_DIR };
 
     CExportDirDlg(ExportDirProblem problem, const char* pszDirectory)

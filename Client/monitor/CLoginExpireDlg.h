@@ -5,10 +5,12 @@
 #include <atlbase.h>
 #include <atlwin.h>
 
+#include "CatchAtBoundary.h"
 #include "MonitorResource.h"
 
 class CLoginExpireDlg : public CSimpleDialog<IDD_LOGIN_EXPIRE, TRUE> {
 public:
+    DLGPROC GetDialogProc() override { return CatchingDialogProc<CLoginExpireDlg>; }
     // The dialog publishes its window handle in *phwndPublished while it is open (the
     // process-wide handle by which a later tick closes it).
     explicit CLoginExpireDlg(HWND* phwndPublished) : m_phwndPublished(phwndPublished) {}

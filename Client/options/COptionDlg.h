@@ -10,11 +10,13 @@
 #include <atlstr.h>
 #include <atlwin.h>
 
+#include "CatchAtBoundary.h"
 #include "CorvCli.h"
 #include "OptionsResource.h"
 
 class COptionDlg : public CSimpleDialog<IDD_OPTIONS, TRUE> {
 public:
+    DLGPROC GetDialogProc() override { return CatchingDialogProc<COptionDlg>; }
     BEGIN_MSG_MAP(COptionDlg)
     MESSAGE_HANDLER(WM_INITDIALOG, OnInitDialog)
     COMMAND_HANDLER(IDOK, BN_CLICKED, OnSave)

@@ -10,10 +10,12 @@
 #include <atlstr.h>
 #include <atlwin.h>
 
+#include "CatchAtBoundary.h"
 #include "UpdateDialogIds.h"
 
 class CUpgradeOptionDlg : public CSimpleDialog<IDD_UPGRADE_OPTION, TRUE> {
 public:
+    DLGPROC GetDialogProc() override { return CatchingDialogProc<CUpgradeOptionDlg>; }
     enum Choice { CHOICE_YES = 0, CHOICE_LATER = 1, CHOICE_NO = 2 };
 
     // pszLatestVersion: the version offered (for the release notes' anchor), may be empty.

@@ -7,10 +7,12 @@
 #include <atlbase.h>
 #include <atlwin.h>
 
+#include "CatchAtBoundary.h"
 #include "UpdateDialogIds.h"
 
 class CWarningDlg : public CSimpleDialog<IDD_UPDATE_WARNING, TRUE> {
 public:
+    DLGPROC GetDialogProc() override { return CatchingDialogProc<CWarningDlg>; }
     BEGIN_MSG_MAP(CWarningDlg)
     END_MSG_MAP()
 };
