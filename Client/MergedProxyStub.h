@@ -2,11 +2,14 @@
 // (a merged proxy/stub): widl's proxy code and dlldata.c, compiled with REGISTER_PROXY_DLL and
 // ENTRY_PREFIX=Prx (corv_add_idl ... PROXY), give the Prx functions below; CMergedProxyStub
 // combines them with the library's ATL module. The library's own DllMain, DllCanUnloadNow,
-// DllGetClassObject, DllRegisterServer and DllUnregisterServer forward to it.
+// DllGetClassObject, DllRegisterServer and DllUnregisterServer forward to it, each through
+// CatchAtBoundary: no exception leaves the library by an entry point.
 #pragma once
 
 #include <windows.h>
 #include <objbase.h>
+
+#include "CatchAtBoundary.h"
 
 extern "C" {
 BOOL WINAPI PrxDllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID lpReserved);
@@ -60,13 +63,23 @@ public:
 
 // The five entry points of a DLL whose module object `module` (of class TModule) is merged with
 // its proxy/stub; list them in the DLL's .def file.
-#define CORV_MERGED_PROXY_STUB_ENTRY_POINTS(TModule, module)                                  \
-    extern "C" BOOL WINAPI DllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID lpReserved) { \
-        return CMergedProxyStub<TModule>::DllMain(module, hInstance, dwReason, lpReserved);   \
-    }                                                                                         \
-    STDAPI DllCanUnloadNow() { return CMergedProxyStub<TModule>::DllCanUnloadNow(module); }   \
-    STDAPI DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID* ppv) {                     \
-        return CMergedProxyStub<TModule>::DllGetClassObject(module, rclsid, riid, ppv);       \
-    }                                                                                         \
-    STDAPI DllRegisterServer() { return CMergedProxyStub<TModule>::DllRegisterServer(module); } \
-    STDAPI DllUnregisterServer() { return CMergedProxyStub<TModule>::DllUnregisterServer(module); }
+#define CORV_MERGED_PROXY_STUB_ENTRY_POINTS(TModule, module)                                        \
+    extern "C" BOOL WINAPI DllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID lpReserved) {       \
+        return CatchAtBoundary<BOOL>("DllMain", FALSE, FALSE, [&] {                                 \
+            return CMergedProxyStub<TModule>::DllMain(module, hInstance, dwReason, lpReserved);     \
+        });                                                                                         \
+    }                                                                                               \
+    STDAPI DllCanUnloadNow() { return CMergedProxyStub<TModule>::DllCanUnloadNow(module); }         \
+    STDAPI DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID* ppv) {                           \
+        return CatchAtComBoundary("DllGetClassObject", [&] {                                        \
+            return CMergedProxyStub<TModule>::DllGetClassObject(module, rclsid, riid, ppv);         \
+        });                                                                                         \
+    }                                                                                               \
+    STDAPI DllRegisterServer() {                                                                    \
+        return CatchAtComBoundary("DllRegisterServer",                                              \
+                                  [&] { return CMergedProxyStub<TModule>::DllRegisterServer(module); }); \
+    }                                                                                               \
+    STDAPI DllUnregisterServer() {                                                                  \
+        return CatchAtComBoundary("DllUnregisterServer",                                            \
+                                  [&] { return CMergedProxyStub<TModule>::DllUnregisterServer(module); }); \
+    }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "AnsiText.h"
+#include "CatchAtBoundary.h"
 #include "IELookups.h"
 #include "WindowsVersion.h"
 
@@ -74,8 +75,10 @@ struct BrowserProcesses {
     }
     static BOOL CALLBACK AddTab(HWND hwnd, LPARAM lParam) {
         auto* self = reinterpret_cast<BrowserProcesses*>(lParam);
-        if (IsWindowOfClass(hwnd, kTabWindowClass)) self->pids.push_back(ProcessOf(hwnd));
-        return TRUE;
+        return CatchAtBoundary<BOOL>("AddTab", FALSE, FALSE, [&] {
+            if (IsWindowOfClass(hwnd, kTabWindowClass)) self->pids.push_back(ProcessOf(hwnd));
+            return TRUE;
+        });
     }
 };
 

@@ -3,6 +3,7 @@
 #include <exdispid.h>
 
 #include "AnsiText.h"
+#include "CatchAtBoundary.h"
 #include "RzUtils.h"
 #include "VariantArgs.h"
 
@@ -17,30 +18,32 @@ CStringA LoggedEventUrl(const VARIANT* url) { return LoggedUrlOf(VariantBstr(url
 
 STDMETHODIMP CBrowserEventSink::Invoke(DISPID dispidMember, REFIID, LCID, WORD, DISPPARAMS* pdispparams, VARIANT*,
                                        EXCEPINFO*, UINT*) {
-    if (!pdispparams) return S_OK;
-    const UINT count = pdispparams->cArgs;
-    // The event's argument i (from its first) is rgvarg[count - 1 - i].
-    auto arg = [pdispparams, count](UINT i) -> const VARIANT* {
-        return i < count && pdispparams->rgvarg ? &pdispparams->rgvarg[count - 1 - i] : nullptr;
-    };
-    switch (dispidMember) {
-        case DISPID_BEFORENAVIGATE2:
-            if (count >= 7) BeforeNavigate2(VariantDispatch(arg(0)), arg(1));
-            break;
-        case DISPID_NAVIGATECOMPLETE2:
-            if (count >= 2) NavigateComplete2(VariantDispatch(arg(0)), arg(1));
-            break;
-        case DISPID_DOCUMENTCOMPLETE:
-            if (count >= 2) DocumentComplete(VariantDispatch(arg(0)), arg(1));
-            break;
-        case DISPID_NAVIGATEERROR:
-            if (count >= 5) NavigateError(VariantDispatch(arg(0)), arg(1), arg(3));
-            break;
-        default:
-            // DownloadBegin, DownloadComplete and the other events are not logged.
-            break;
-    }
-    return S_OK;
+    return CatchAtComBoundary("CBrowserEventSink::Invoke", [&]() -> HRESULT {
+        if (!pdispparams) return S_OK;
+        const UINT count = pdispparams->cArgs;
+        // The event's argument i (from its first) is rgvarg[count - 1 - i].
+        auto arg = [pdispparams, count](UINT i) -> const VARIANT* {
+            return i < count && pdispparams->rgvarg ? &pdispparams->rgvarg[count - 1 - i] : nullptr;
+        };
+        switch (dispidMember) {
+            case DISPID_BEFORENAVIGATE2:
+                if (count >= 7) BeforeNavigate2(VariantDispatch(arg(0)), arg(1));
+                break;
+            case DISPID_NAVIGATECOMPLETE2:
+                if (count >= 2) NavigateComplete2(VariantDispatch(arg(0)), arg(1));
+                break;
+            case DISPID_DOCUMENTCOMPLETE:
+                if (count >= 2) DocumentComplete(VariantDispatch(arg(0)), arg(1));
+                break;
+            case DISPID_NAVIGATEERROR:
+                if (count >= 5) NavigateError(VariantDispatch(arg(0)), arg(1), arg(3));
+                break;
+            default:
+                // DownloadBegin, DownloadComplete and the other events are not logged.
+                break;
+        }
+        return S_OK;
+    });
 }
 
 void CBrowserEventSink::BeforeNavigate2(IDispatch*, const VARIANT* URL) {

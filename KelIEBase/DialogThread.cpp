@@ -5,6 +5,7 @@
 #include <new>
 
 #include "BrowserDialogs.h"
+#include "CatchAtBoundary.h"
 #include "RzUtils.h"
 
 namespace {
@@ -19,14 +20,16 @@ struct DialogRequest {
 
 DWORD WINAPI DialogThreadProc(LPVOID parameter) {
     auto* request = static_cast<DialogRequest*>(parameter);
-    for (long i = 0; i < request->attempts; ++i) {
-        Sleep(request->delayMs);
-        if (HWND dialog = FindPrecedingDialog(request->hwndIE)) {
-            long status = -1;
-            ClickDialogButton(request->caption, dialog, ButtonPress::Post, &status);
-            break;
+    CatchAtBoundary("DialogThreadProc", [&] {
+        for (long i = 0; i < request->attempts; ++i) {
+            Sleep(request->delayMs);
+            if (HWND dialog = FindPrecedingDialog(request->hwndIE)) {
+                long status = -1;
+                ClickDialogButton(request->caption, dialog, ButtonPress::Post, &status);
+                break;
+            }
         }
-    }
+    });
     HMODULE module = request->module;
     delete request;
     FreeLibraryAndExitThread(module, 0);

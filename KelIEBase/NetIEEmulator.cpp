@@ -6,6 +6,7 @@
 
 #include "AnsiText.h"
 #include "BrowserEventSink.h"
+#include "CatchAtBoundary.h"
 #include "CComObjectNoLock.h"
 #include "IEFrame.h"
 #include "IELookups.h"
@@ -89,11 +90,13 @@ HRESULT WINAPI CNetIEEmulator::UpdateRegistry(BOOL bRegister) {
 }
 
 HRESULT CNetIEEmulator::FinalConstruct() {
-    // The proxy lives as long as this object; every reference to it counts on this object.
-    m_proxy.SetOwner(GetUnknown());
-    ATL::CComObjectNoLock<CBrowserEventSink>* sink = new (std::nothrow) ATL::CComObjectNoLock<CBrowserEventSink>();
-    if (!sink) return E_OUTOFMEMORY;
-    return sink->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&m_spSink));
+    return CatchAtComBoundary("CNetIEEmulator::FinalConstruct", [&]() -> HRESULT {
+        // The proxy lives as long as this object; every reference to it counts on this object.
+        m_proxy.SetOwner(GetUnknown());
+        ATL::CComObjectNoLock<CBrowserEventSink>* sink = new (std::nothrow) ATL::CComObjectNoLock<CBrowserEventSink>();
+        if (!sink) return E_OUTOFMEMORY;
+        return sink->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&m_spSink));
+    });
 }
 
 void CNetIEEmulator::FinalRelease() {
@@ -135,149 +138,155 @@ void CNetIEEmulator::LetBrowserGo(bool bQuit) {
 }
 
 HRESULT CNetIEEmulator::CreateBrowser(VARIANT_BOOL boolForceNewProcess) {
-    const int flag = boolForceNewProcess;
-    RzUtilsLog(kTrace, "%s(%d)", kCreateBrowser, flag);
-    if (m_proxy.IsAttached()) return E_UNEXPECTED;
-    const bool bShow = ShowFlagSet();
-    ATL::CComPtr<IUnknown> browser;
-    HRESULT hr = S_OK;
-    if (flag) {
-        PROCESS_INFORMATION pi = {};
-        bool launched = false;
-        if (_AtlModule.IsVista()) {
-            IELAUNCHURLINFO info = {sizeof(IELAUNCHURLINFO), 0, 0};
-            hr = CallIELaunchURL(kBlankPageURL, &pi, &info);
+    return CatchAtComBoundary("CNetIEEmulator::CreateBrowser", [&]() -> HRESULT {
+        const int flag = boolForceNewProcess;
+        RzUtilsLog(kTrace, "%s(%d)", kCreateBrowser, flag);
+        if (m_proxy.IsAttached()) return E_UNEXPECTED;
+        const bool bShow = ShowFlagSet();
+        ATL::CComPtr<IUnknown> browser;
+        HRESULT hr = S_OK;
+        if (flag) {
+            PROCESS_INFORMATION pi = {};
+            bool launched = false;
+            if (_AtlModule.IsVista()) {
+                IELAUNCHURLINFO info = {sizeof(IELAUNCHURLINFO), 0, 0};
+                hr = CallIELaunchURL(kBlankPageURL, &pi, &info);
+                if (SUCCEEDED(hr)) {
+                    launched = true;
+                    m_bProtectedMode = CallIEIsProtectedModeURL(kBlankPageURL) == S_OK;
+                    RzUtilsLog(kTrace, "%s IELaunchURL() created IE process %lu", kCreateBrowser, pi.dwProcessId);
+                } else {
+                    RzUtilsLog(kError, "%s IELaunchURL() failed, hr=0x%08lx", kCreateBrowser, static_cast<unsigned long>(hr));
+                }
+            }
+            if (!launched) {
+                CStringA path = GetIEPath();
+                CStringA commandLine = path.Find(' ') >= 0 ? "\"" + path + "\"" : path;
+                commandLine += " ";
+                commandLine += CStringA(kBlankPageURL);
+                STARTUPINFOA si = {};
+                si.cb = sizeof(si);
+                si.dwFlags = STARTF_USESHOWWINDOW;
+                si.wShowWindow = static_cast<WORD>(bShow ? SW_SHOW : SW_HIDE);
+                // The browser inherits none of the caller's handles.
+                if (!CreateProcessA(path, commandLine.GetBuffer(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+                    DWORD error = RzUtilsLogError(GetLastError(), kError, "%s CreateProcess(\"%s\" %s)", kCreateBrowser,
+                                                  path.GetString(), commandLine.GetString());
+                    return error ? HRESULT_FROM_WIN32(error) : E_FAIL;
+                }
+                RzUtilsLog(kTrace, "%s CreateProcess() created IE process %lu", kCreateBrowser, pi.dwProcessId);
+            }
+            CScopedHandle process(pi.hProcess), thread(pi.hThread);
+            m_hwndIE = FindProcessBrowserFrame(pi.hProcess, pi.dwProcessId, m_bSearchIETabs);
+            if (!m_hwndIE) {
+                RzUtilsLog(kError, "%s enumeration failed to find IE window", kCreateBrowser);
+                return E_FAIL;
+            }
+            m_dwIEProcessId = ProcessOfWindow(m_hwndIE);
+            RzUtilsLog(kTrace, "%s attached to HWND 0x%08lx", kCreateBrowser, HandleText(m_hwndIE));
+            for (int attempt = 0; attempt < 120; ++attempt) {
+                browser.Release();
+                hr = TakeWindowBrowser(pi.hProcess, 5000, m_hwndIE, &browser);
+                if (browser) break;
+                Sleep(250);
+            }
+        } else {
+            CLSID clsid;
+            hr = CLSIDFromProgID(L"InternetExplorer.Application", &clsid);
             if (SUCCEEDED(hr)) {
-                launched = true;
-                m_bProtectedMode = CallIEIsProtectedModeURL(kBlankPageURL) == S_OK;
-                RzUtilsLog(kTrace, "%s IELaunchURL() created IE process %lu", kCreateBrowser, pi.dwProcessId);
+                DWORD context = CLSCTX_ALL | (_AtlModule.IsVista() ? CLSCTX_ENABLE_CLOAKING : 0);
+                hr = CoCreateInstance(clsid, nullptr, context, IID_IUnknown, reinterpret_cast<void**>(&browser));
+            }
+            if (FAILED(hr)) {
+                RzUtilsLog(kError, "%s(%d) failed to create InternetExplorer.Application, hr=0x%08lx", kCreateBrowser, 0,
+                           static_cast<unsigned long>(hr));
             } else {
-                RzUtilsLog(kError, "%s IELaunchURL() failed, hr=0x%08lx", kCreateBrowser, static_cast<unsigned long>(hr));
+                ATL::CComQIPtr<IWebBrowser2> created(browser);
+                if (HWND hwnd = BrowserWindow(created)) m_hwndIE = hwnd;
             }
         }
-        if (!launched) {
-            CStringA path = GetIEPath();
-            CStringA commandLine = path.Find(' ') >= 0 ? "\"" + path + "\"" : path;
-            commandLine += " ";
-            commandLine += CStringA(kBlankPageURL);
-            STARTUPINFOA si = {};
-            si.cb = sizeof(si);
-            si.dwFlags = STARTF_USESHOWWINDOW;
-            si.wShowWindow = static_cast<WORD>(bShow ? SW_SHOW : SW_HIDE);
-            // The browser inherits none of the caller's handles.
-            if (!CreateProcessA(path, commandLine.GetBuffer(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-                DWORD error = RzUtilsLogError(GetLastError(), kError, "%s CreateProcess(\"%s\" %s)", kCreateBrowser,
-                                              path.GetString(), commandLine.GetString());
-                return error ? HRESULT_FROM_WIN32(error) : E_FAIL;
+        if (browser) {
+            hr = m_proxy.AttachToIE(browser);
+            if (FAILED(hr)) {
+                RzUtilsLog(kError, "%s(%d) AttachToIE failed, hr=0x%08lx", kCreateBrowser, flag, static_cast<unsigned long>(hr));
+            } else {
+                ConnectEventSink();
+                m_proxy.Browser()->put_Visible(bShow ? VARIANT_TRUE : VARIANT_FALSE);
+                if (!flag) m_proxy.Browser()->put_RegisterAsBrowser(VARIANT_TRUE);
             }
-            RzUtilsLog(kTrace, "%s CreateProcess() created IE process %lu", kCreateBrowser, pi.dwProcessId);
         }
-        CScopedHandle process(pi.hProcess), thread(pi.hThread);
-        m_hwndIE = FindProcessBrowserFrame(pi.hProcess, pi.dwProcessId, m_bSearchIETabs);
-        if (!m_hwndIE) {
-            RzUtilsLog(kError, "%s enumeration failed to find IE window", kCreateBrowser);
-            return E_FAIL;
+        if (m_hwndIE) {
+            m_dwIEProcessId = ProcessOfWindow(m_hwndIE);
+            DeletePDFCapture(GetWindowThreadProcessId(m_hwndIE, nullptr));
         }
-        m_dwIEProcessId = ProcessOfWindow(m_hwndIE);
-        RzUtilsLog(kTrace, "%s attached to HWND 0x%08lx", kCreateBrowser, HandleText(m_hwndIE));
-        for (int attempt = 0; attempt < 120; ++attempt) {
-            browser.Release();
-            hr = TakeWindowBrowser(pi.hProcess, 5000, m_hwndIE, &browser);
-            if (browser) break;
-            Sleep(250);
-        }
-    } else {
-        CLSID clsid;
-        hr = CLSIDFromProgID(L"InternetExplorer.Application", &clsid);
-        if (SUCCEEDED(hr)) {
-            DWORD context = CLSCTX_ALL | (_AtlModule.IsVista() ? CLSCTX_ENABLE_CLOAKING : 0);
-            hr = CoCreateInstance(clsid, nullptr, context, IID_IUnknown, reinterpret_cast<void**>(&browser));
-        }
-        if (FAILED(hr)) {
-            RzUtilsLog(kError, "%s(%d) failed to create InternetExplorer.Application, hr=0x%08lx", kCreateBrowser, 0,
-                       static_cast<unsigned long>(hr));
-        } else {
-            ATL::CComQIPtr<IWebBrowser2> created(browser);
-            if (HWND hwnd = BrowserWindow(created)) m_hwndIE = hwnd;
-        }
-    }
-    if (browser) {
-        hr = m_proxy.AttachToIE(browser);
-        if (FAILED(hr)) {
-            RzUtilsLog(kError, "%s(%d) AttachToIE failed, hr=0x%08lx", kCreateBrowser, flag, static_cast<unsigned long>(hr));
-        } else {
-            ConnectEventSink();
-            m_proxy.Browser()->put_Visible(bShow ? VARIANT_TRUE : VARIANT_FALSE);
-            if (!flag) m_proxy.Browser()->put_RegisterAsBrowser(VARIANT_TRUE);
-        }
-    }
-    if (m_hwndIE) {
-        m_dwIEProcessId = ProcessOfWindow(m_hwndIE);
-        DeletePDFCapture(GetWindowThreadProcessId(m_hwndIE, nullptr));
-    }
-    return hr;
+        return hr;
+    });
 }
 
 HRESULT CNetIEEmulator::CreateBrowserAtURL(BSTR bstrURL) {
-    RzUtilsLog(kTrace, "%s(%s)", kCreateBrowserAtURL, LoggedUrlOf(bstrURL).GetString());
-    if (m_proxy.IsAttached()) return E_UNEXPECTED;
-    CStringA ansiURL;
-    if (!ToThreadAnsi(bstrURL, &ansiURL)) return E_INVALIDARG;
-    PROCESS_INFORMATION pi = {};
-    IELAUNCHURLINFO info = {sizeof(IELAUNCHURLINFO), 0, 0};
-    HRESULT hr = CallIELaunchURL(bstrURL ? bstrURL : L"", &pi, &info);
-    if (FAILED(hr)) {
-        RzUtilsLog(kError, "%s IELaunchURL(%s) failed, hr=0x%08lx", kCreateBrowserAtURL,
-                   LoggedUrlOf(bstrURL).GetString(), static_cast<unsigned long>(hr));
-        pi = PROCESS_INFORMATION();
-    } else {
-        RzUtilsLog(kTrace, "%s(%s) IELaunchURL created IE process %lu", kCreateBrowserAtURL,
-                   LoggedUrlOf(bstrURL).GetString(), pi.dwProcessId);
-        m_bProtectedMode = CallIEIsProtectedModeURL(bstrURL ? bstrURL : L"") == S_OK;
-        m_hwndIE = FindProcessBrowserFrame(pi.hProcess, pi.dwProcessId, m_bSearchIETabs);
-    }
-    CScopedHandle process(pi.hProcess), thread(pi.hThread);
-    ATL::CComPtr<IUnknown> browser;
-    if (m_hwndIE) {
-        m_dwIEProcessId = ProcessOfWindow(m_hwndIE);
-        RzUtilsLog(kTrace, "%s attached to HWND 0x%08lx", kCreateBrowserAtURL, HandleText(m_hwndIE));
-        if (pi.hProcess) WaitForInputIdle(pi.hProcess, 60000);
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            browser.Release();
-            TakeWindowBrowser(pi.hProcess, 60000, m_hwndIE, &browser);
-            if (browser) break;
-            Sleep(250);
+    return CatchAtComBoundary("CNetIEEmulator::CreateBrowserAtURL", [&]() -> HRESULT {
+        RzUtilsLog(kTrace, "%s(%s)", kCreateBrowserAtURL, LoggedUrlOf(bstrURL).GetString());
+        if (m_proxy.IsAttached()) return E_UNEXPECTED;
+        CStringA ansiURL;
+        if (!ToThreadAnsi(bstrURL, &ansiURL)) return E_INVALIDARG;
+        PROCESS_INFORMATION pi = {};
+        IELAUNCHURLINFO info = {sizeof(IELAUNCHURLINFO), 0, 0};
+        HRESULT hr = CallIELaunchURL(bstrURL ? bstrURL : L"", &pi, &info);
+        if (FAILED(hr)) {
+            RzUtilsLog(kError, "%s IELaunchURL(%s) failed, hr=0x%08lx", kCreateBrowserAtURL,
+                       LoggedUrlOf(bstrURL).GetString(), static_cast<unsigned long>(hr));
+            pi = PROCESS_INFORMATION();
+        } else {
+            RzUtilsLog(kTrace, "%s(%s) IELaunchURL created IE process %lu", kCreateBrowserAtURL,
+                       LoggedUrlOf(bstrURL).GetString(), pi.dwProcessId);
+            m_bProtectedMode = CallIEIsProtectedModeURL(bstrURL ? bstrURL : L"") == S_OK;
+            m_hwndIE = FindProcessBrowserFrame(pi.hProcess, pi.dwProcessId, m_bSearchIETabs);
         }
-    }
-    if (!browser) return E_OUTOFMEMORY;
-    hr = m_proxy.AttachToIE(browser);
-    if (m_proxy.IsAttached()) {
-        m_proxy.Browser()->put_Visible(VARIANT_FALSE);
-        ConnectEventSink();
-    }
-    return hr;
+        CScopedHandle process(pi.hProcess), thread(pi.hThread);
+        ATL::CComPtr<IUnknown> browser;
+        if (m_hwndIE) {
+            m_dwIEProcessId = ProcessOfWindow(m_hwndIE);
+            RzUtilsLog(kTrace, "%s attached to HWND 0x%08lx", kCreateBrowserAtURL, HandleText(m_hwndIE));
+            if (pi.hProcess) WaitForInputIdle(pi.hProcess, 60000);
+            for (int attempt = 0; attempt < 100; ++attempt) {
+                browser.Release();
+                TakeWindowBrowser(pi.hProcess, 60000, m_hwndIE, &browser);
+                if (browser) break;
+                Sleep(250);
+            }
+        }
+        if (!browser) return E_OUTOFMEMORY;
+        hr = m_proxy.AttachToIE(browser);
+        if (m_proxy.IsAttached()) {
+            m_proxy.Browser()->put_Visible(VARIANT_FALSE);
+            ConnectEventSink();
+        }
+        return hr;
+    });
 }
 
 HRESULT CNetIEEmulator::AttachBrowser(VARIANT varHandleOrItf) {
-    if (m_proxy.IsAttached()) return E_UNEXPECTED;
-    const VARIANT* arg = DerefVariant(&varHandleOrItf);
-    ATL::CComPtr<IUnknown> browser;
-    HRESULT hr = E_INVALIDARG;
-    const VARTYPE type = arg ? V_VT(arg) : static_cast<VARTYPE>(VT_EMPTY);
-    if (type == VT_DISPATCH || type == VT_UNKNOWN || type == (VT_BYREF | VT_DISPATCH) ||
-        type == (VT_BYREF | VT_UNKNOWN)) {
-        IUnknown* object = VariantObject(arg);
-        if (!object) return E_INVALIDARG;
-        hr = BrowserOfObject(object, &browser);
-        if (!browser) return FAILED(hr) ? hr : E_INVALIDARG;
-    } else if (type == VT_I4 || type == VT_UI4 || type == (VT_BYREF | VT_I4) || type == (VT_BYREF | VT_UI4)) {
-        HWND hwnd = reinterpret_cast<HWND>(static_cast<LONG_PTR>(VariantLong(arg)));
-        hr = GetBrowserFromWindowHandle(hwnd, &browser);
-        if (!browser) return FAILED(hr) ? hr : E_FAIL;
-    } else {
-        return E_INVALIDARG;
-    }
-    return AttachFound(browser);
+    return CatchAtComBoundary("CNetIEEmulator::AttachBrowser", [&]() -> HRESULT {
+        if (m_proxy.IsAttached()) return E_UNEXPECTED;
+        const VARIANT* arg = DerefVariant(&varHandleOrItf);
+        ATL::CComPtr<IUnknown> browser;
+        HRESULT hr = E_INVALIDARG;
+        const VARTYPE type = arg ? V_VT(arg) : static_cast<VARTYPE>(VT_EMPTY);
+        if (type == VT_DISPATCH || type == VT_UNKNOWN || type == (VT_BYREF | VT_DISPATCH) ||
+            type == (VT_BYREF | VT_UNKNOWN)) {
+            IUnknown* object = VariantObject(arg);
+            if (!object) return E_INVALIDARG;
+            hr = BrowserOfObject(object, &browser);
+            if (!browser) return FAILED(hr) ? hr : E_INVALIDARG;
+        } else if (type == VT_I4 || type == VT_UI4 || type == (VT_BYREF | VT_I4) || type == (VT_BYREF | VT_UI4)) {
+            HWND hwnd = reinterpret_cast<HWND>(static_cast<LONG_PTR>(VariantLong(arg)));
+            hr = GetBrowserFromWindowHandle(hwnd, &browser);
+            if (!browser) return FAILED(hr) ? hr : E_FAIL;
+        } else {
+            return E_INVALIDARG;
+        }
+        return AttachFound(browser);
+    });
 }
 
 HRESULT CNetIEEmulator::AttachFound(IUnknown* pBrowser) {
@@ -296,16 +305,20 @@ HRESULT CNetIEEmulator::ObtainBrowserObject(IUnknown** ppUnkWB2) {
 }
 
 HRESULT CNetIEEmulator::HTTPPost(BSTR url, BSTR postargs, long timeout, BSTR* outbuffer) {
-    CStringA args;
-    if (!ToThreadAnsi(postargs, &args)) {
-        if (outbuffer) *outbuffer = nullptr;
-        return E_INVALIDARG;
-    }
-    return Navigate(url, EncodePostBody(args), timeout, outbuffer);
+    return CatchAtComBoundary("CNetIEEmulator::HTTPPost", [&]() -> HRESULT {
+        CStringA args;
+        if (!ToThreadAnsi(postargs, &args)) {
+            if (outbuffer) *outbuffer = nullptr;
+            return E_INVALIDARG;
+        }
+        return Navigate(url, EncodePostBody(args), timeout, outbuffer);
+    });
 }
 
 HRESULT CNetIEEmulator::HTTPGet(BSTR url, long timeout, BSTR* outbuffer) {
-    return Navigate(url, CStringA(), timeout, outbuffer);
+    return CatchAtComBoundary("CNetIEEmulator::HTTPGet", [&]() -> HRESULT {
+        return Navigate(url, CStringA(), timeout, outbuffer);
+    });
 }
 
 HRESULT CNetIEEmulator::Navigate(BSTR url, const CStringA& body, long timeout, BSTR* outbuffer) {
@@ -401,39 +414,45 @@ HRESULT CNetIEEmulator::CloseIEOnLaunch(VARIANT_BOOL boolCloseOnLaunch) {
 }
 
 HRESULT CNetIEEmulator::WaitForBrowser(VARIANT varFrameID, long timeout, BSTR* outbuffer) {
-    if (!outbuffer) return E_POINTER;
-    *outbuffer = nullptr;
-    if (!m_proxy.IsAttached()) return E_UNEXPECTED;
-    long remaining = timeout;
-    do {
-        if (IsBrowserReady(m_proxy.Browser())) {
-            ReadFrameBuffer(&varFrameID, outbuffer);
-            return S_OK;
-        }
-        Sleep(200);
-        remaining -= 200;
-    } while (remaining > 0);
-    *outbuffer = SysAllocString(L"");
-    return S_OK;
+    return CatchAtComBoundary("CNetIEEmulator::WaitForBrowser", [&]() -> HRESULT {
+        if (!outbuffer) return E_POINTER;
+        *outbuffer = nullptr;
+        if (!m_proxy.IsAttached()) return E_UNEXPECTED;
+        long remaining = timeout;
+        do {
+            if (IsBrowserReady(m_proxy.Browser())) {
+                ReadFrameBuffer(&varFrameID, outbuffer);
+                return S_OK;
+            }
+            Sleep(200);
+            remaining -= 200;
+        } while (remaining > 0);
+        *outbuffer = SysAllocString(L"");
+        return S_OK;
+    });
 }
 
 HRESULT CNetIEEmulator::BrowserIdle(long* plStatus) {
-    if (!plStatus) return E_POINTER;
-    *plStatus = IsBrowserIdle() ? 1 : 0;
-    return S_OK;
+    return CatchAtComBoundary("CNetIEEmulator::BrowserIdle", [&]() -> HRESULT {
+        if (!plStatus) return E_POINTER;
+        *plStatus = IsBrowserIdle() ? 1 : 0;
+        return S_OK;
+    });
 }
 
 HRESULT CNetIEEmulator::IsURLProtectedMode(BSTR bstrURL, VARIANT_BOOL* pboolURLIsProtectedMode) {
-    if (!pboolURLIsProtectedMode) return E_POINTER;
-    bool bProtected = false;
-    if (!bstrURL || SysStringLen(bstrURL) == 0) {
-        BOOL bProcess = FALSE;
-        bProtected = CallIEIsProtectedModeProcess(&bProcess) == S_OK && bProcess;
-    } else {
-        bProtected = CallIEIsProtectedModeURL(bstrURL) == S_OK;
-    }
-    *pboolURLIsProtectedMode = bProtected ? VARIANT_TRUE : VARIANT_FALSE;
-    return S_OK;
+    return CatchAtComBoundary("CNetIEEmulator::IsURLProtectedMode", [&]() -> HRESULT {
+        if (!pboolURLIsProtectedMode) return E_POINTER;
+        bool bProtected = false;
+        if (!bstrURL || SysStringLen(bstrURL) == 0) {
+            BOOL bProcess = FALSE;
+            bProtected = CallIEIsProtectedModeProcess(&bProcess) == S_OK && bProcess;
+        } else {
+            bProtected = CallIEIsProtectedModeURL(bstrURL) == S_OK;
+        }
+        *pboolURLIsProtectedMode = bProtected ? VARIANT_TRUE : VARIANT_FALSE;
+        return S_OK;
+    });
 }
 
 HRESULT CNetIEEmulator::get_Visible(VARIANT_BOOL* pVal) {

@@ -3,6 +3,7 @@
 
 #include "AnsiText.h"
 #include "AttributeMatch.h"
+#include "CatchAtBoundary.h"
 #include "FormFill.h"
 #include "FormFillArgs.h"
 
@@ -48,48 +49,56 @@ bool InNamedForm(IDispatch* item, const CStringA& formName) {
 }  // namespace
 
 HRESULT CNetIEEmulator::FormFill(VARIANT varFrameID, BSTR bargs, long* plStatus) {
-    if (!plStatus) return E_POINTER;
-    *plStatus = kNoDocument;
-    std::vector<FormFillEntry> entries;
-    if (!ParseFormFillArgs(bargs, &entries)) return E_INVALIDARG;
-    ATL::CComPtr<IHTMLDocument2> doc;
-    GetFrameDocument(&varFrameID, &doc);
-    if (!doc) return S_OK;
-    *plStatus = FillForms(doc, entries);
-    return S_OK;
+    return CatchAtComBoundary("CNetIEEmulator::FormFill", [&]() -> HRESULT {
+        if (!plStatus) return E_POINTER;
+        *plStatus = kNoDocument;
+        std::vector<FormFillEntry> entries;
+        if (!ParseFormFillArgs(bargs, &entries)) return E_INVALIDARG;
+        ATL::CComPtr<IHTMLDocument2> doc;
+        GetFrameDocument(&varFrameID, &doc);
+        if (!doc) return S_OK;
+        *plStatus = FillForms(doc, entries);
+        return S_OK;
+    });
 }
 
 HRESULT CNetIEEmulator::ClickAnchorByHREF(VARIANT varFrameID, BSTR hreftext, long matchtail, long* plStatus) {
-    if (!plStatus) return E_POINTER;
-    *plStatus = kNoDocument;
-    CStringA wanted;
-    if (!ToThreadAnsi(hreftext, &wanted)) return E_INVALIDARG;
-    ATL::CComPtr<IHTMLDocument2> doc;
-    GetFrameDocument(&varFrameID, &doc);
-    if (!doc) return S_OK;
-    ATL::CComPtr<IHTMLElementCollection> links;
-    doc->get_links(&links);
-    const bool clicked = FindInCollection(links, [&](IDispatch* item) {
-        ATL::CComQIPtr<IHTMLAnchorElement> anchor(item);
-        ATL::CComBSTR href;
-        CStringA text;
-        if (!anchor || FAILED(anchor->get_href(&href)) || !ToThreadAnsi(href, &text)) return false;
-        const bool match = matchtail == 0 ? text == wanted
-                                          : text.GetLength() >= wanted.GetLength() && text.Right(wanted.GetLength()) == wanted;
-        return match && Click(item);
+    return CatchAtComBoundary("CNetIEEmulator::ClickAnchorByHREF", [&]() -> HRESULT {
+        if (!plStatus) return E_POINTER;
+        *plStatus = kNoDocument;
+        CStringA wanted;
+        if (!ToThreadAnsi(hreftext, &wanted)) return E_INVALIDARG;
+        ATL::CComPtr<IHTMLDocument2> doc;
+        GetFrameDocument(&varFrameID, &doc);
+        if (!doc) return S_OK;
+        ATL::CComPtr<IHTMLElementCollection> links;
+        doc->get_links(&links);
+        const bool clicked = FindInCollection(links, [&](IDispatch* item) {
+            ATL::CComQIPtr<IHTMLAnchorElement> anchor(item);
+            ATL::CComBSTR href;
+            CStringA text;
+            if (!anchor || FAILED(anchor->get_href(&href)) || !ToThreadAnsi(href, &text)) return false;
+            const bool match = matchtail == 0 ? text == wanted
+                                              : text.GetLength() >= wanted.GetLength() && text.Right(wanted.GetLength()) == wanted;
+            return match && Click(item);
+        });
+        *plStatus = clicked ? kDone : kNoMatch;
+        return S_OK;
     });
-    *plStatus = clicked ? kDone : kNoMatch;
-    return S_OK;
 }
 
 HRESULT CNetIEEmulator::ClickElementByAttribute(VARIANT varFrameID, BSTR tagname, BSTR attributename,
                                                 BSTR attributevalue, long* plStatus) {
-    return ClickByAttribute(&varFrameID, nullptr, tagname, attributename, attributevalue, plStatus);
+    return CatchAtComBoundary("CNetIEEmulator::ClickElementByAttribute", [&]() -> HRESULT {
+        return ClickByAttribute(&varFrameID, nullptr, tagname, attributename, attributevalue, plStatus);
+    });
 }
 
 HRESULT CNetIEEmulator::ClickFormElementByAttribute(VARIANT varFrameID, BSTR formname, BSTR tagname,
                                                     BSTR attributename, BSTR attributevalue, long* plStatus) {
-    return ClickByAttribute(&varFrameID, formname ? formname : L"", tagname, attributename, attributevalue, plStatus);
+    return CatchAtComBoundary("CNetIEEmulator::ClickFormElementByAttribute", [&]() -> HRESULT {
+        return ClickByAttribute(&varFrameID, formname ? formname : L"", tagname, attributename, attributevalue, plStatus);
+    });
 }
 
 HRESULT CNetIEEmulator::ClickByAttribute(const VARIANT* pFrameID, const wchar_t* formname, BSTR tagname,

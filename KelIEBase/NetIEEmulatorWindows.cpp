@@ -2,6 +2,7 @@
 #include "NetIEEmulator.h"
 
 #include "AnsiText.h"
+#include "CatchAtBoundary.h"
 
 namespace {
 
@@ -29,43 +30,49 @@ HRESULT CNetIEEmulator::BringToFront(long hWnd) {
 }
 
 HRESULT CNetIEEmulator::CloseWindowByTitle(BSTR title, long* plStatus) {
-    if (!plStatus) return E_POINTER;
-    *plStatus = -1;
-    if (!title) return S_OK;
-    CStringA pattern;
-    if (!ToThreadAnsi(title, &pattern)) return E_INVALIDARG;
-    if (HWND hwnd = FindWindowByTitle(pattern)) {
-        PostMessageA(hwnd, WM_CLOSE, 0, 0);
-        *plStatus = 0;
-    }
-    return S_OK;
+    return CatchAtComBoundary("CNetIEEmulator::CloseWindowByTitle", [&]() -> HRESULT {
+        if (!plStatus) return E_POINTER;
+        *plStatus = -1;
+        if (!title) return S_OK;
+        CStringA pattern;
+        if (!ToThreadAnsi(title, &pattern)) return E_INVALIDARG;
+        if (HWND hwnd = FindWindowByTitle(pattern)) {
+            PostMessageA(hwnd, WM_CLOSE, 0, 0);
+            *plStatus = 0;
+        }
+        return S_OK;
+    });
 }
 
 HRESULT CNetIEEmulator::BringToFrontByTitle(BSTR title, long* plStatus) {
-    if (!plStatus) return E_POINTER;
-    *plStatus = 0;
-    if (!title) {
-        *plStatus = -2;
+    return CatchAtComBoundary("CNetIEEmulator::BringToFrontByTitle", [&]() -> HRESULT {
+        if (!plStatus) return E_POINTER;
+        *plStatus = 0;
+        if (!title) {
+            *plStatus = -2;
+            return S_OK;
+        }
+        CStringA pattern;
+        if (!ToThreadAnsi(title, &pattern)) return E_INVALIDARG;
+        HWND hwnd = FindWindowByTitle(pattern);
+        if (!hwnd) {
+            *plStatus = -1;
+            return S_OK;
+        }
+        SetForegroundWindow(hwnd);
         return S_OK;
-    }
-    CStringA pattern;
-    if (!ToThreadAnsi(title, &pattern)) return E_INVALIDARG;
-    HWND hwnd = FindWindowByTitle(pattern);
-    if (!hwnd) {
-        *plStatus = -1;
-        return S_OK;
-    }
-    SetForegroundWindow(hwnd);
-    return S_OK;
+    });
 }
 
 HRESULT CNetIEEmulator::ShowMessage(BSTR message, BSTR caption) {
-    if (!message) return S_OK;
-    HWND owner = nullptr;
-    SHANDLE_PTR hwnd = 0;
-    if (m_proxy.IsAttached() && SUCCEEDED(m_proxy.get_HWND(&hwnd))) owner = reinterpret_cast<HWND>(hwnd);
-    MessageBoxA(owner, ShownText(message), ShownText(caption), MB_OK | MB_SYSTEMMODAL);
-    return S_OK;
+    return CatchAtComBoundary("CNetIEEmulator::ShowMessage", [&]() -> HRESULT {
+        if (!message) return S_OK;
+        HWND owner = nullptr;
+        SHANDLE_PTR hwnd = 0;
+        if (m_proxy.IsAttached() && SUCCEEDED(m_proxy.get_HWND(&hwnd))) owner = reinterpret_cast<HWND>(hwnd);
+        MessageBoxA(owner, ShownText(message), ShownText(caption), MB_OK | MB_SYSTEMMODAL);
+        return S_OK;
+    });
 }
 
 HRESULT CNetIEEmulator::IESendMessageText(long hWnd, BSTR wintext, long* cc) {

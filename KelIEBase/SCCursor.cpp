@@ -1,5 +1,6 @@
 #include "SCCursor.h"
 
+#include "CatchAtBoundary.h"
 #include "SCEnginePage.h"
 #include "SCErrorCode.h"
 #include "SCInvoke.h"
@@ -21,13 +22,15 @@ HRESULT WINAPI CSCCursor::UpdateRegistry(BOOL bRegister) {
 
 STDMETHODIMP CSCCursor::Invoke(DISPID dispidMember, REFIID riid, LCID lcid, WORD wFlags, DISPPARAMS* pdispparams,
                                VARIANT* pvarResult, EXCEPINFO* pexcepinfo, UINT* puArgErr) {
-    if (dispidMember == kDispidBuffer && scengine::IsPlainCall(riid, wFlags, pdispparams, 0)) {
-        VARIANT value;
-        V_VT(&value) = VT_BSTR;
-        V_BSTR(&value) = nullptr;
-        return scengine::EndCall(Buffer(&V_BSTR(&value)), &value, pvarResult, pexcepinfo);
-    }
-    return IDispatchImpl::Invoke(dispidMember, riid, lcid, wFlags, pdispparams, pvarResult, pexcepinfo, puArgErr);
+    return CatchAtComBoundary("CSCCursor::Invoke", [&]() -> HRESULT {
+        if (dispidMember == kDispidBuffer && scengine::IsPlainCall(riid, wFlags, pdispparams, 0)) {
+            VARIANT value;
+            V_VT(&value) = VT_BSTR;
+            V_BSTR(&value) = nullptr;
+            return scengine::EndCall(Buffer(&V_BSTR(&value)), &value, pvarResult, pexcepinfo);
+        }
+        return IDispatchImpl::Invoke(dispidMember, riid, lcid, wFlags, pdispparams, pvarResult, pexcepinfo, puArgErr);
+    });
 }
 
 HRESULT CSCCursor::Bind(long handle) {
@@ -64,11 +67,13 @@ STDMETHODIMP CSCCursor::GetCursorHandle(long* hparam) {
 }
 
 STDMETHODIMP CSCCursor::EditBuffer(BSTR* outstr) {
-    if (!outstr) return E_POINTER;
-    *outstr = nullptr;
-    const scengine::SCCursor* record = Record();
-    if (!record) return E_FAIL;
-    return scengine::BstrOfPageText(record->SelectionCopy(), outstr);
+    return CatchAtComBoundary("CSCCursor::EditBuffer", [&]() -> HRESULT {
+        if (!outstr) return E_POINTER;
+        *outstr = nullptr;
+        const scengine::SCCursor* record = Record();
+        if (!record) return E_FAIL;
+        return scengine::BstrOfPageText(record->SelectionCopy(), outstr);
+    });
 }
 
 STDMETHODIMP CSCCursor::FindNext(long* index) { return Reserved(index); }
@@ -106,16 +111,18 @@ STDMETHODIMP CSCCursor::MvToEOL(long* index) { return Reserved(index); }
 STDMETHODIMP CSCCursor::MvToSOL(long* index) { return Reserved(index); }
 
 STDMETHODIMP CSCCursor::MvToCursor(long pc_cursor, long* index) {
-    if (!index) return E_POINTER;
-    scengine::SCCursor* record = Record();
-    if (!record) return E_FAIL;
-    const scengine::SCCursor* other = SCHandleTable::FindPoolRecord(pc_cursor);
-    if (!other) return E_INVALIDARG;
-    *index = scengine::SCERR_OTHER_PAGE;
-    if (other->Page() != record->Page()) return S_OK;
-    record->SetPosition(other->Position());
-    *index = static_cast<long>(other->Position());
-    return S_OK;
+    return CatchAtComBoundary("CSCCursor::MvToCursor", [&]() -> HRESULT {
+        if (!index) return E_POINTER;
+        scengine::SCCursor* record = Record();
+        if (!record) return E_FAIL;
+        const scengine::SCCursor* other = SCHandleTable::FindPoolRecord(pc_cursor);
+        if (!other) return E_INVALIDARG;
+        *index = scengine::SCERR_OTHER_PAGE;
+        if (other->Page() != record->Page()) return S_OK;
+        record->SetPosition(other->Position());
+        *index = static_cast<long>(other->Position());
+        return S_OK;
+    });
 }
 
 STDMETHODIMP CSCCursor::MvEndObject(long* index) { return Reserved(index); }
@@ -143,50 +150,60 @@ STDMETHODIMP CSCCursor::CancelRangeMode() { return S_OK; }
 STDMETHODIMP CSCCursor::SearchAndReplace(BSTR, BSTR, long, long* replaced) { return Reserved(replaced); }
 
 STDMETHODIMP CSCCursor::SelSet(long other, long* plErrorCode) {
-    if (!plErrorCode) return E_POINTER;
-    scengine::SCCursor* record = Record();
-    if (!record) return E_FAIL;
-    if (other != 0 && !SCHandleTable::FindPoolRecord(other)) return E_INVALIDARG;
-    record->SetSelectionEnd(other);
-    DWORD end = 0;
-    *plErrorCode = record->CheckSelection(&end);
-    return S_OK;
+    return CatchAtComBoundary("CSCCursor::SelSet", [&]() -> HRESULT {
+        if (!plErrorCode) return E_POINTER;
+        scengine::SCCursor* record = Record();
+        if (!record) return E_FAIL;
+        if (other != 0 && !SCHandleTable::FindPoolRecord(other)) return E_INVALIDARG;
+        record->SetSelectionEnd(other);
+        DWORD end = 0;
+        *plErrorCode = record->CheckSelection(&end);
+        return S_OK;
+    });
 }
 
 STDMETHODIMP CSCCursor::SelCopy(BSTR* outstr) {
-    if (!outstr) return E_POINTER;
-    *outstr = nullptr;
-    scengine::SCCursor* record = Record();
-    if (!record) return E_FAIL;
-    std::string text;
-    long code = 0;
-    HRESULT hr = record->CopySelection(&text, &code);
-    return FAILED(hr) ? hr : scengine::BstrOfPageText(text, outstr);
+    return CatchAtComBoundary("CSCCursor::SelCopy", [&]() -> HRESULT {
+        if (!outstr) return E_POINTER;
+        *outstr = nullptr;
+        scengine::SCCursor* record = Record();
+        if (!record) return E_FAIL;
+        std::string text;
+        long code = 0;
+        HRESULT hr = record->CopySelection(&text, &code);
+        return FAILED(hr) ? hr : scengine::BstrOfPageText(text, outstr);
+    });
 }
 
 STDMETHODIMP CSCCursor::SelReplace(BSTR replacestr, long* plErrorCode) {
-    if (!plErrorCode) return E_POINTER;
-    scengine::SCCursor* record = Record();
-    if (!record) return E_FAIL;
-    std::string text;
-    HRESULT hr = scengine::PageTextOf(replacestr, &text);
-    return FAILED(hr) ? hr : record->ReplaceSelection(text, plErrorCode);
+    return CatchAtComBoundary("CSCCursor::SelReplace", [&]() -> HRESULT {
+        if (!plErrorCode) return E_POINTER;
+        scengine::SCCursor* record = Record();
+        if (!record) return E_FAIL;
+        std::string text;
+        HRESULT hr = scengine::PageTextOf(replacestr, &text);
+        return FAILED(hr) ? hr : record->ReplaceSelection(text, plErrorCode);
+    });
 }
 
 STDMETHODIMP CSCCursor::SelDelete(long* plErrorCode) {
-    if (!plErrorCode) return E_POINTER;
-    scengine::SCCursor* record = Record();
-    if (!record) return E_FAIL;
-    return record->ReplaceSelection(std::string(), plErrorCode);
+    return CatchAtComBoundary("CSCCursor::SelDelete", [&]() -> HRESULT {
+        if (!plErrorCode) return E_POINTER;
+        scengine::SCCursor* record = Record();
+        if (!record) return E_FAIL;
+        return record->ReplaceSelection(std::string(), plErrorCode);
+    });
 }
 
 STDMETHODIMP CSCCursor::SelPaste(long* other, long* plErrorCode) {
-    if (!plErrorCode || !other) return E_POINTER;
-    scengine::SCCursor* record = Record();
-    if (!record) return E_FAIL;
-    const scengine::SCCursor* source = SCHandleTable::FindPoolRecord(*other);
-    if (!source) return E_INVALIDARG;
-    return record->Paste(source->SelectionCopy(), plErrorCode);
+    return CatchAtComBoundary("CSCCursor::SelPaste", [&]() -> HRESULT {
+        if (!plErrorCode || !other) return E_POINTER;
+        scengine::SCCursor* record = Record();
+        if (!record) return E_FAIL;
+        const scengine::SCCursor* source = SCHandleTable::FindPoolRecord(*other);
+        if (!source) return E_INVALIDARG;
+        return record->Paste(source->SelectionCopy(), plErrorCode);
+    });
 }
 
 STDMETHODIMP CSCCursor::SelEnd() {
@@ -201,14 +218,16 @@ STDMETHODIMP CSCCursor::CopyBuffer(BSTR* outstr) { return EditBuffer(outstr); }
 STDMETHODIMP CSCCursor::Write(BSTR, long* count) { return Reserved(count); }
 
 STDMETHODIMP CSCCursor::Insert(BSTR outstr, long* count) {
-    if (!count) return E_POINTER;
-    scengine::SCCursor* record = Record();
-    if (!record) return E_FAIL;
-    std::string text;
-    HRESULT hr = scengine::PageTextOf(outstr, &text);
-    if (SUCCEEDED(hr)) hr = record->Insert(text);
-    if (SUCCEEDED(hr)) *count = static_cast<long>(text.size());
-    return hr;
+    return CatchAtComBoundary("CSCCursor::Insert", [&]() -> HRESULT {
+        if (!count) return E_POINTER;
+        scengine::SCCursor* record = Record();
+        if (!record) return E_FAIL;
+        std::string text;
+        HRESULT hr = scengine::PageTextOf(outstr, &text);
+        if (SUCCEEDED(hr)) hr = record->Insert(text);
+        if (SUCCEEDED(hr)) *count = static_cast<long>(text.size());
+        return hr;
+    });
 }
 
 STDMETHODIMP CSCCursor::Position(long* index) {
@@ -220,11 +239,13 @@ STDMETHODIMP CSCCursor::Position(long* index) {
 }
 
 STDMETHODIMP CSCCursor::Buffer(BSTR* outstr) {
-    if (!outstr) return E_POINTER;
-    *outstr = nullptr;
-    const scengine::SCCursor* record = Record();
-    if (!record) return E_FAIL;
-    return scengine::BstrOfPageText(record->Page()->Bytes(), outstr);
+    return CatchAtComBoundary("CSCCursor::Buffer", [&]() -> HRESULT {
+        if (!outstr) return E_POINTER;
+        *outstr = nullptr;
+        const scengine::SCCursor* record = Record();
+        if (!record) return E_FAIL;
+        return scengine::BstrOfPageText(record->Page()->Bytes(), outstr);
+    });
 }
 
 STDMETHODIMP CSCCursor::FindMultiple(BSTR, long, long* index) { return Reserved(index); }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Base64Coder.h"
+#include "CatchAtBoundary.h"
 #include "SCCursor.h"
 #include "SCErrorCode.h"
 #include "SCFile.h"
@@ -40,51 +41,59 @@ HRESULT CSCPage::FinalConstruct() { return InitPage(GetUnknown()); }
 
 STDMETHODIMP CSCPage::Invoke(DISPID dispidMember, REFIID riid, LCID lcid, WORD wFlags, DISPPARAMS* pdispparams,
                              VARIANT* pvarResult, EXCEPINFO* pexcepinfo, UINT* puArgErr) {
-    BSTR text = nullptr;
-    VARIANT value;
-    VariantInit(&value);
-    if (dispidMember == kDispidSetPage && scengine::IsPlainCall(riid, wFlags, pdispparams, 1) &&
-        scengine::TextArgument(pdispparams, &text)) {
-        V_VT(&value) = VT_I4;
-        return scengine::EndCall(SetPage(text, &V_I4(&value)), &value, pvarResult, pexcepinfo);
-    }
-    if (dispidMember == kDispidPageBuffer && scengine::IsPlainCall(riid, wFlags, pdispparams, 0)) {
-        V_VT(&value) = VT_BSTR;
-        V_BSTR(&value) = nullptr;
-        return scengine::EndCall(PageBuffer(&V_BSTR(&value)), &value, pvarResult, pexcepinfo);
-    }
-    return IDispatchImpl::Invoke(dispidMember, riid, lcid, wFlags, pdispparams, pvarResult, pexcepinfo, puArgErr);
+    return CatchAtComBoundary("CSCPage::Invoke", [&]() -> HRESULT {
+        BSTR text = nullptr;
+        VARIANT value;
+        VariantInit(&value);
+        if (dispidMember == kDispidSetPage && scengine::IsPlainCall(riid, wFlags, pdispparams, 1) &&
+            scengine::TextArgument(pdispparams, &text)) {
+            V_VT(&value) = VT_I4;
+            return scengine::EndCall(SetPage(text, &V_I4(&value)), &value, pvarResult, pexcepinfo);
+        }
+        if (dispidMember == kDispidPageBuffer && scengine::IsPlainCall(riid, wFlags, pdispparams, 0)) {
+            V_VT(&value) = VT_BSTR;
+            V_BSTR(&value) = nullptr;
+            return scengine::EndCall(PageBuffer(&V_BSTR(&value)), &value, pvarResult, pexcepinfo);
+        }
+        return IDispatchImpl::Invoke(dispidMember, riid, lcid, wFlags, pdispparams, pvarResult, pexcepinfo, puArgErr);
+    });
 }
 
 STDMETHODIMP CSCPage::SetPage(BSTR Buffer, long* plErrorCode) {
-    if (!plErrorCode) return E_POINTER;
-    *plErrorCode = SCERR_SUCCESS;
-    return SysStringLen(Buffer) == 0 ? S_OK : AppendText(Buffer);
+    return CatchAtComBoundary("CSCPage::SetPage", [&]() -> HRESULT {
+        if (!plErrorCode) return E_POINTER;
+        *plErrorCode = SCERR_SUCCESS;
+        return SysStringLen(Buffer) == 0 ? S_OK : AppendText(Buffer);
+    });
 }
 
 STDMETHODIMP CSCPage::SaveToFile(BSTR bstrFileName, long* plErrorCode) {
-    if (!plErrorCode) return E_POINTER;
-    CStringA name;
-    *plErrorCode = scengine::FileNameOf(bstrFileName, &name)
-                       ? scengine::WriteBytesToFile(name, Bytes().data(), Bytes().size())
-                       : SCERR_FILE;
-    return S_OK;
+    return CatchAtComBoundary("CSCPage::SaveToFile", [&]() -> HRESULT {
+        if (!plErrorCode) return E_POINTER;
+        CStringA name;
+        *plErrorCode = scengine::FileNameOf(bstrFileName, &name)
+                           ? scengine::WriteBytesToFile(name, Bytes().data(), Bytes().size())
+                           : SCERR_FILE;
+        return S_OK;
+    });
 }
 
 STDMETHODIMP CSCPage::ObtainCursor(IDispatch** disp) {
-    if (!disp) return E_POINTER;
-    *disp = nullptr;
-    ATL::CComObject<CSCCursor>* object = nullptr;
-    HRESULT hr = ATL::CComObject<CSCCursor>::CreateInstance(&object);
-    if (FAILED(hr)) return hr;
-    ATL::CComPtr<ISCCursor> cursor(object);
-    scengine::SCCursor* record = FirstFreeRecord();
-    if (record) {
-        hr = object->Bind(record->Handle());
+    return CatchAtComBoundary("CSCPage::ObtainCursor", [&]() -> HRESULT {
+        if (!disp) return E_POINTER;
+        *disp = nullptr;
+        ATL::CComObject<CSCCursor>* object = nullptr;
+        HRESULT hr = ATL::CComObject<CSCCursor>::CreateInstance(&object);
         if (FAILED(hr)) return hr;
-        record->SetInUse(true);
-    }
-    return cursor->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(disp));
+        ATL::CComPtr<ISCCursor> cursor(object);
+        scengine::SCCursor* record = FirstFreeRecord();
+        if (record) {
+            hr = object->Bind(record->Handle());
+            if (FAILED(hr)) return hr;
+            record->SetInUse(true);
+        }
+        return cursor->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(disp));
+    });
 }
 
 STDMETHODIMP CSCPage::Clear(long* plErrorCode) {
@@ -94,11 +103,13 @@ STDMETHODIMP CSCPage::Clear(long* plErrorCode) {
 }
 
 STDMETHODIMP CSCPage::GetFromFile(BSTR bstrFileName, long* plErrorCode) {
-    if (!plErrorCode) return E_POINTER;
-    *plErrorCode = SCERR_FILE;
-    CStringA name;
-    if (!scengine::FileNameOf(bstrFileName, &name)) return S_OK;
-    return ReadFile(name, plErrorCode);
+    return CatchAtComBoundary("CSCPage::GetFromFile", [&]() -> HRESULT {
+        if (!plErrorCode) return E_POINTER;
+        *plErrorCode = SCERR_FILE;
+        CStringA name;
+        if (!scengine::FileNameOf(bstrFileName, &name)) return S_OK;
+        return ReadFile(name, plErrorCode);
+    });
 }
 
 STDMETHODIMP CSCPage::length(long* len) {
@@ -108,11 +119,13 @@ STDMETHODIMP CSCPage::length(long* len) {
 }
 
 STDMETHODIMP CSCPage::CopyFromPage(long hparam, long* plErrorCode) {
-    if (!plErrorCode) return E_POINTER;
-    const scengine::SCPage* other = scengine::SCHandleTable::FindPage(hparam);
-    if (!other) return E_INVALIDARG;
-    *plErrorCode = SCERR_SUCCESS;
-    return CopyFrom(*other);
+    return CatchAtComBoundary("CSCPage::CopyFromPage", [&]() -> HRESULT {
+        if (!plErrorCode) return E_POINTER;
+        const scengine::SCPage* other = scengine::SCHandleTable::FindPage(hparam);
+        if (!other) return E_INVALIDARG;
+        *plErrorCode = SCERR_SUCCESS;
+        return CopyFrom(*other);
+    });
 }
 
 STDMETHODIMP CSCPage::GetPageHandle(long* hparam) {
@@ -133,30 +146,38 @@ STDMETHODIMP CSCPage::ClearComplexClip() {
 }
 
 STDMETHODIMP CSCPage::AddStartString(BSTR str) {
-    std::string text;
-    HRESULT hr = scengine::PageTextOf(str, &text);
-    return FAILED(hr) ? hr : SCPage::AddStartString(text);
+    return CatchAtComBoundary("CSCPage::AddStartString", [&]() -> HRESULT {
+        std::string text;
+        HRESULT hr = scengine::PageTextOf(str, &text);
+        return FAILED(hr) ? hr : SCPage::AddStartString(text);
+    });
 }
 
 STDMETHODIMP CSCPage::AddEndString(BSTR str) {
-    std::string text;
-    HRESULT hr = scengine::PageTextOf(str, &text);
-    return FAILED(hr) ? hr : SCPage::AddEndString(text);
+    return CatchAtComBoundary("CSCPage::AddEndString", [&]() -> HRESULT {
+        std::string text;
+        HRESULT hr = scengine::PageTextOf(str, &text);
+        return FAILED(hr) ? hr : SCPage::AddEndString(text);
+    });
 }
 
 STDMETHODIMP CSCPage::ExecuteComplexClip(BSTR* str) {
-    if (!str) return E_POINTER;
-    *str = nullptr;
-    ResetClipCursors();
-    return NextComplexClip(str);
+    return CatchAtComBoundary("CSCPage::ExecuteComplexClip", [&]() -> HRESULT {
+        if (!str) return E_POINTER;
+        *str = nullptr;
+        ResetClipCursors();
+        return NextComplexClip(str);
+    });
 }
 
 STDMETHODIMP CSCPage::NextComplexClip(BSTR* str) {
-    if (!str) return E_POINTER;
-    *str = nullptr;
-    std::string text;
-    HRESULT hr = RunComplexClip(&text);
-    return FAILED(hr) ? hr : scengine::BstrOfPageText(text, str);
+    return CatchAtComBoundary("CSCPage::NextComplexClip", [&]() -> HRESULT {
+        if (!str) return E_POINTER;
+        *str = nullptr;
+        std::string text;
+        HRESULT hr = RunComplexClip(&text);
+        return FAILED(hr) ? hr : scengine::BstrOfPageText(text, str);
+    });
 }
 
 STDMETHODIMP CSCPage::StartStringsEndOption(long) { return S_OK; }
@@ -164,31 +185,37 @@ STDMETHODIMP CSCPage::StartStringsEndOption(long) { return S_OK; }
 STDMETHODIMP CSCPage::EndStringsEndOption(long) { return S_OK; }
 
 STDMETHODIMP CSCPage::PageBuffer(BSTR* str) {
-    if (!str) return E_POINTER;
-    return scengine::BstrOfPageText(Bytes(), str);
+    return CatchAtComBoundary("CSCPage::PageBuffer", [&]() -> HRESULT {
+        if (!str) return E_POINTER;
+        return scengine::BstrOfPageText(Bytes(), str);
+    });
 }
 
 STDMETHODIMP CSCPage::SetPageBinary(BSTR Buffer, long pagelen, long* plErrorCode) {
-    if (!plErrorCode) return E_POINTER;
-    *plErrorCode = SCERR_SUCCESS;
-    if (pagelen < 0 || static_cast<UINT>(pagelen) > SysStringByteLen(Buffer)) return E_INVALIDARG;
-    const char* bytes = Buffer ? reinterpret_cast<const char*>(Buffer) : "";
-    return AppendBytes(bytes, static_cast<size_t>(pagelen));
+    return CatchAtComBoundary("CSCPage::SetPageBinary", [&]() -> HRESULT {
+        if (!plErrorCode) return E_POINTER;
+        *plErrorCode = SCERR_SUCCESS;
+        if (pagelen < 0 || static_cast<UINT>(pagelen) > SysStringByteLen(Buffer)) return E_INVALIDARG;
+        const char* bytes = Buffer ? reinterpret_cast<const char*>(Buffer) : "";
+        return AppendBytes(bytes, static_cast<size_t>(pagelen));
+    });
 }
 
 STDMETHODIMP CSCPage::Base64ToBinaryFile(BSTR str, BSTR outfile, long* plErrorCode) {
-    if (!plErrorCode) return E_POINTER;
-    *plErrorCode = SCERR_FILE;
-    std::string text;
-    HRESULT hr = scengine::PageTextOf(str, &text);
-    if (FAILED(hr)) return hr;
-    CBase64Coder coder;
-    coder.Decode(reinterpret_cast<const BYTE*>(text.data()), static_cast<DWORD>(text.size()));
-    const size_t length = Base64DataLength(coder);
-    CStringA name;
-    if (length == 0 || !scengine::FileNameOf(outfile, &name)) return S_OK;
-    *plErrorCode = scengine::WriteBytesToFile(name, coder.GetDecoded(), length);
-    return S_OK;
+    return CatchAtComBoundary("CSCPage::Base64ToBinaryFile", [&]() -> HRESULT {
+        if (!plErrorCode) return E_POINTER;
+        *plErrorCode = SCERR_FILE;
+        std::string text;
+        HRESULT hr = scengine::PageTextOf(str, &text);
+        if (FAILED(hr)) return hr;
+        CBase64Coder coder;
+        coder.Decode(reinterpret_cast<const BYTE*>(text.data()), static_cast<DWORD>(text.size()));
+        const size_t length = Base64DataLength(coder);
+        CStringA name;
+        if (length == 0 || !scengine::FileNameOf(outfile, &name)) return S_OK;
+        *plErrorCode = scengine::WriteBytesToFile(name, coder.GetDecoded(), length);
+        return S_OK;
+    });
 }
 
 OBJECT_ENTRY_AUTO(CLSID_SCPage, CSCPage)

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "CatchAtBoundary.h"
 #include "CorvCliGuids.h"
 #include "ExportDirPath.h"
 #include "WideText.h"
@@ -44,13 +45,15 @@ void CRequestAgent::FinalRelease() {
 }
 
 STDMETHODIMP CRequestAgent::EnqueueRequest(BSTR bstrExportFile, VARIANT varURLParams, BSTR* pbstrKeyFileName) {
-    if (!pbstrKeyFileName) return E_POINTER;
-    *pbstrKeyFileName = nullptr;
-    // No name: the request object looks for exports in the export directory itself.
-    if (SysStringLen(bstrExportFile) == 0) return m_request->EnqueueRequest(bstrExportFile, varURLParams, pbstrKeyFileName);
-    CComBSTR path;
-    if (HRESULT hr = ExportPathInside(bstrExportFile, path); FAILED(hr)) return hr;
-    return m_request->EnqueueRequest(path, varURLParams, pbstrKeyFileName);
+    return CatchAtComBoundary("CRequestAgent::EnqueueRequest", [&]() -> HRESULT {
+        if (!pbstrKeyFileName) return E_POINTER;
+        *pbstrKeyFileName = nullptr;
+        // No name: the request object looks for exports in the export directory itself.
+        if (SysStringLen(bstrExportFile) == 0) return m_request->EnqueueRequest(bstrExportFile, varURLParams, pbstrKeyFileName);
+        CComBSTR path;
+        if (HRESULT hr = ExportPathInside(bstrExportFile, path); FAILED(hr)) return hr;
+        return m_request->EnqueueRequest(path, varURLParams, pbstrKeyFileName);
+    });
 }
 
 STDMETHODIMP CRequestAgent::EnqueueTextRequest(BSTR bstrExportText, VARIANT varURLParams, BSTR* pbstrKeyFileName) {

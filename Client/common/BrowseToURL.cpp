@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "IEFrame.h"
+#include "CatchAtBoundary.h"
 #include "LoggedUrl.h"
 #include "RzUtils.h"
 #include "WindowsVersion.h"
@@ -96,13 +97,15 @@ HRESULT StartInternetExplorer(CorvLogLevel level, const char* pszURL) {
 }  // namespace
 
 HRESULT BrowseToURL(CorvLogLevel level, const char* pszURL, const char* pszCaller) {
-    if (!pszURL) return E_INVALIDARG;
-    const CStringA logged = UrlWithoutQuery(pszURL);
-    RzUtilsLog(level | kDetail, "%s(%s, %s)", kName, pszCaller ? pszCaller : "", logged.GetString());
-    if (RzUtilsIsVistaOrLater()) {
-        if (SUCCEEDED(OpenAsEdgeLink(level, pszURL, logged))) return S_OK;
-        HRESULT hr = OpenWithProtectedModeLauncher(level, pszURL, logged);
-        if (SUCCEEDED(hr)) return hr;
-    }
-    return StartInternetExplorer(level, pszURL);
+    return CatchAtComBoundary("BrowseToURL", [&]() -> HRESULT {
+        if (!pszURL) return E_INVALIDARG;
+        const CStringA logged = UrlWithoutQuery(pszURL);
+        RzUtilsLog(level | kDetail, "%s(%s, %s)", kName, pszCaller ? pszCaller : "", logged.GetString());
+        if (RzUtilsIsVistaOrLater()) {
+            if (SUCCEEDED(OpenAsEdgeLink(level, pszURL, logged))) return S_OK;
+            HRESULT hr = OpenWithProtectedModeLauncher(level, pszURL, logged);
+            if (SUCCEEDED(hr)) return hr;
+        }
+        return StartInternetExplorer(level, pszURL);
+    });
 }

@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include "CatchAtBoundary.h"
 #include "RzUtils.h"
 
 namespace {
@@ -23,14 +24,16 @@ CBSCTimeout::CBSCTimeout() noexcept
 CBSCTimeout::~CBSCTimeout() { CloseProgressWindow(); }
 
 STDMETHODIMP CBSCTimeout::OnStartBinding(DWORD, IBinding* pib) {
-    m_bRetry = false;
-    m_dlg.ClearButtons();
-    m_dwHttpStatus = 0;
-    m_ulReceived = 0;
-    m_ulAnnounced = 0;
-    m_dwStartTick = GetTickCount();
-    m_binding = pib;
-    return S_OK;
+    return CatchAtComBoundary("CBSCTimeout::OnStartBinding", [&]() -> HRESULT {
+        m_bRetry = false;
+        m_dlg.ClearButtons();
+        m_dwHttpStatus = 0;
+        m_ulReceived = 0;
+        m_ulAnnounced = 0;
+        m_dwStartTick = GetTickCount();
+        m_binding = pib;
+        return S_OK;
+    });
 }
 
 STDMETHODIMP CBSCTimeout::GetPriority(LONG*) { return E_NOTIMPL; }
@@ -38,28 +41,32 @@ STDMETHODIMP CBSCTimeout::GetPriority(LONG*) { return E_NOTIMPL; }
 STDMETHODIMP CBSCTimeout::OnLowResource(DWORD) { return E_NOTIMPL; }
 
 STDMETHODIMP CBSCTimeout::OnProgress(ULONG ulProgress, ULONG ulProgressMax, ULONG ulStatusCode, LPCWSTR) {
-    if (ulStatusCode == BINDSTATUS_DOWNLOADINGDATA || ulStatusCode == BINDSTATUS_ENDDOWNLOADDATA) {
-        m_ulReceived = ulProgress;
-        m_ulAnnounced = ulProgressMax;
-    }
-    if (!m_thread.IsValid() && GetTickCount() - m_dwStartTick > m_dwTimeout) StartProgressWindow();
-    if (m_dlg.RetryPressed() || m_dlg.CancelPressed()) {
-        if (m_binding) m_binding->Abort();
-        return E_ABORT;
-    }
-    HWND hWnd = m_hWndProgress;
-    if (hWnd && IsWindow(hWnd)) {
-        SendDlgItemMessage(hWnd, IDC_DOWNLOAD_PROGRESS, PBM_SETRANGE32, 0, static_cast<LPARAM>(ulProgressMax));
-        SendDlgItemMessage(hWnd, IDC_DOWNLOAD_PROGRESS, PBM_SETPOS, static_cast<WPARAM>(ulProgress), 0);
-    }
-    return S_OK;
+    return CatchAtComBoundary("CBSCTimeout::OnProgress", [&]() -> HRESULT {
+        if (ulStatusCode == BINDSTATUS_DOWNLOADINGDATA || ulStatusCode == BINDSTATUS_ENDDOWNLOADDATA) {
+            m_ulReceived = ulProgress;
+            m_ulAnnounced = ulProgressMax;
+        }
+        if (!m_thread.IsValid() && GetTickCount() - m_dwStartTick > m_dwTimeout) StartProgressWindow();
+        if (m_dlg.RetryPressed() || m_dlg.CancelPressed()) {
+            if (m_binding) m_binding->Abort();
+            return E_ABORT;
+        }
+        HWND hWnd = m_hWndProgress;
+        if (hWnd && IsWindow(hWnd)) {
+            SendDlgItemMessage(hWnd, IDC_DOWNLOAD_PROGRESS, PBM_SETRANGE32, 0, static_cast<LPARAM>(ulProgressMax));
+            SendDlgItemMessage(hWnd, IDC_DOWNLOAD_PROGRESS, PBM_SETPOS, static_cast<WPARAM>(ulProgress), 0);
+        }
+        return S_OK;
+    });
 }
 
 STDMETHODIMP CBSCTimeout::OnStopBinding(HRESULT, LPCWSTR) {
-    m_bRetry = m_dlg.RetryPressed();
-    CloseProgressWindow();
-    m_binding.Release();
-    return S_OK;
+    return CatchAtComBoundary("CBSCTimeout::OnStopBinding", [&]() -> HRESULT {
+        m_bRetry = m_dlg.RetryPressed();
+        CloseProgressWindow();
+        m_binding.Release();
+        return S_OK;
+    });
 }
 
 STDMETHODIMP CBSCTimeout::GetBindInfo(DWORD* grfBINDF, BINDINFO*) {

@@ -6,7 +6,8 @@
 // - while minimised it draws that icon (WM_PAINT, WM_QUERYDRAGICON), unless the class handles
 //   those messages itself;
 // - a click, menu choice or accelerator on a command id 1 to 7 (IDOK to IDNO) that the class
-//   does not handle ends the dialog with that id; a modeless dialog is destroyed.
+//   does not handle ends the dialog with that id; a modeless dialog is destroyed;
+// - no C++ exception of a handler leaves the dialog procedure (CatchingDialogProc).
 //
 // The class writes its message map with BEGIN_CORV_DIALOG_MAP / END_CORV_DIALOG_MAP, which put
 // the conventions before and after its own entries; a class that writes a plain ATL map does not
@@ -19,6 +20,8 @@
 
 #include <atlbase.h>
 #include <atlwin.h>
+
+#include "CatchAtBoundary.h"
 
 template <class T>
 class CCorvDialogImpl : public ATL::CDialogImpl<T> {
@@ -36,6 +39,8 @@ public:
         static_assert(std::is_same<typename T::CorvDialogMapOwner, T>::value,
                       "a product dialog writes its message map with BEGIN_CORV_DIALOG_MAP");
     }
+
+    DLGPROC GetDialogProc() override { return CatchingDialogProc<T>; }
 
     // The dialog's end code, or -1 when it could not be shown.
     INT_PTR DoModal(HWND hWndParent = ::GetActiveWindow(), LPARAM dwInitParam = 0) noexcept {

@@ -6,6 +6,7 @@
 
 #include "LaunchCommand.h"
 #include "NetworkDrive.h"
+#include "CatchAtBoundary.h"
 #include "PathUtils.h"
 #include "RzUtils.h"
 
@@ -63,35 +64,39 @@ void RzUtilsGetAppDataDir(CStringA* pstrDir) {
 }
 
 void RzUtilsGetCorvAppDataDir(CStringA* pstrDir) {
-    if (!pstrDir) return;
-    pstrDir->Empty();
-    RzUtilsGetAppDataDir(pstrDir);
-    if (pstrDir->IsEmpty()) return;
-    AppendBackslash(pstrDir);
-    *pstrDir += "DOV Services\\Corvanelink\\";
+    CatchAtBoundary("RzUtilsGetCorvAppDataDir", [&] {
+        if (!pstrDir) return;
+        pstrDir->Empty();
+        RzUtilsGetAppDataDir(pstrDir);
+        if (pstrDir->IsEmpty()) return;
+        AppendBackslash(pstrDir);
+        *pstrDir += "DOV Services\\Corvanelink\\";
+    });
 }
 
 void RzUtilsGetExportDir(CStringA* pstrDir, bool bExpand) {
-    if (!pstrDir) return;
-    std::unique_lock<std::mutex> lock(g_cacheLock);
-    if (g_exportDir.IsEmpty()) {
-        if (!g_exportDirProduct) g_exportDirProduct = RzUtilsGetDOVProductCode();
-        CStringA dir;
-        if (g_exportDirProduct == 'E') {
-            RzUtilsGetAppDataDir(&dir);
-            if (!dir.IsEmpty()) dir += "Rz\\";
-        } else {
-            if (GetCorvRegStringValue("ExportDir", &dir, CORVREG_USER_THEN_MACHINE) != ERROR_SUCCESS || dir.IsEmpty())
-                RzUtilsGetCorvAppDataDir(&dir);
-            AppendBackslash(&dir);
+    CatchAtBoundary("RzUtilsGetExportDir", [&] {
+        if (!pstrDir) return;
+        std::unique_lock<std::mutex> lock(g_cacheLock);
+        if (g_exportDir.IsEmpty()) {
+            if (!g_exportDirProduct) g_exportDirProduct = RzUtilsGetDOVProductCode();
+            CStringA dir;
+            if (g_exportDirProduct == 'E') {
+                RzUtilsGetAppDataDir(&dir);
+                if (!dir.IsEmpty()) dir += "Rz\\";
+            } else {
+                if (GetCorvRegStringValue("ExportDir", &dir, CORVREG_USER_THEN_MACHINE) != ERROR_SUCCESS || dir.IsEmpty())
+                    RzUtilsGetCorvAppDataDir(&dir);
+                AppendBackslash(&dir);
+            }
+            g_exportDir = dir;
         }
-        g_exportDir = dir;
-    }
-    if (g_exportDir.IsEmpty()) return;
-    CStringA dir = g_exportDir;
-    lock.unlock();
-    if (bExpand) RzUtilsExpandPath(dir);
-    *pstrDir = dir;
+        if (g_exportDir.IsEmpty()) return;
+        CStringA dir = g_exportDir;
+        lock.unlock();
+        if (bExpand) RzUtilsExpandPath(dir);
+        *pstrDir = dir;
+    });
 }
 
 void RzUtilsRefreshExportDir() {
@@ -101,36 +106,42 @@ void RzUtilsRefreshExportDir() {
 }
 
 void RzUtilsGetInstallDir(CStringA* pstrDir) {
-    if (!pstrDir) return;
-    std::lock_guard<std::mutex> lock(g_cacheLock);
-    if (g_installDir.IsEmpty()) {
-        // The folder of the launch command's program, not of the command as written: the command
-        // may quote its program, hold environment strings, or carry arguments.
-        const CStringA program = ReadLaunchCommand().program;
-        if (!program.IsEmpty()) {
-            CStringA folder;
-            g_installDir = RzUtilsGetFolderOfPath(program, false, &folder) ? folder : program;
+    CatchAtBoundary("RzUtilsGetInstallDir", [&] {
+        if (!pstrDir) return;
+        std::lock_guard<std::mutex> lock(g_cacheLock);
+        if (g_installDir.IsEmpty()) {
+            // The folder of the launch command's program, not of the command as written: the
+            // command may quote its program, hold environment strings, or carry arguments.
+            const CStringA program = ReadLaunchCommand().program;
+            if (!program.IsEmpty()) {
+                CStringA folder;
+                g_installDir = RzUtilsGetFolderOfPath(program, false, &folder) ? folder : program;
+            }
         }
-    }
-    *pstrDir = g_installDir;
+        *pstrDir = g_installDir;
+    });
 }
 
 void RzUtilsGetLaunchCommand(CStringA* pstrCommand) {
-    if (!pstrCommand) return;
-    if (GetCorvRegStringValue("ZEPLaunchCMD", pstrCommand, CORVREG_USER_THEN_MACHINE) == ERROR_SUCCESS &&
-        !pstrCommand->IsEmpty())
-        RzUtilsExpandPath(*pstrCommand);
+    CatchAtBoundary("RzUtilsGetLaunchCommand", [&] {
+        if (!pstrCommand) return;
+        if (GetCorvRegStringValue("ZEPLaunchCMD", pstrCommand, CORVREG_USER_THEN_MACHINE) == ERROR_SUCCESS &&
+            !pstrCommand->IsEmpty())
+            RzUtilsExpandPath(*pstrCommand);
+    });
 }
 
 void RzUtilsGetInstalledVersion(CStringA* pstrVersion, bool bFileVersion) {
-    if (!pstrVersion) return;
-    if (GetCorvRegStringValue("Version", pstrVersion, CORVREG_USER_THEN_MACHINE) == ERROR_SUCCESS &&
-        !pstrVersion->IsEmpty())
-        return;
-    pstrVersion->Empty();
-    CStringA folder;
-    RzUtilsGetInstallDir(&folder);
-    if (folder.IsEmpty()) folder = ProgramFolder();
-    if (folder.IsEmpty()) return;
-    ReadVersionResource(folder + "CorvCli.DLL", bFileVersion, pstrVersion);
+    CatchAtBoundary("RzUtilsGetInstalledVersion", [&] {
+        if (!pstrVersion) return;
+        if (GetCorvRegStringValue("Version", pstrVersion, CORVREG_USER_THEN_MACHINE) == ERROR_SUCCESS &&
+            !pstrVersion->IsEmpty())
+            return;
+        pstrVersion->Empty();
+        CStringA folder;
+        RzUtilsGetInstallDir(&folder);
+        if (folder.IsEmpty()) folder = ProgramFolder();
+        if (folder.IsEmpty()) return;
+        ReadVersionResource(folder + "CorvCli.DLL", bFileVersion, pstrVersion);
+    });
 }

@@ -2,6 +2,7 @@
 
 #include <stdio.h>
 
+#include "CatchAtBoundary.h"
 #include "PathUtils.h"
 #include "WindowsVersion.h"
 
@@ -106,10 +107,12 @@ CStringA CClientLog::FormatHeader(const SYSTEMTIME& t, const char* pszProgram, D
 }
 
 void CClientLog::Start(const char* pszPath) {
-    if (t_inLogStart) return;
-    StartGuard guard;
-    std::lock_guard<std::mutex> lock(m_lock);
-    StartLocked(pszPath);
+    CatchAtBoundary("CClientLog::Start", [&] {
+        if (t_inLogStart) return;
+        StartGuard guard;
+        std::lock_guard<std::mutex> lock(m_lock);
+        StartLocked(pszPath);
+    });
 }
 
 void CClientLog::StartLocked(const char* pszPath) {
@@ -171,22 +174,24 @@ void CClientLog::WriteLocked(const char* pData, DWORD cb, bool bFlush) {
 }
 
 void CClientLog::WriteV(CorvLogLevel level, const char* pszFormat, va_list args, bool bPerformance) {
-    if (!pszFormat || t_inLogStart) return;
-    if (!m_started) Start(nullptr);
-    if (m_disabled || !Passes(level, m_option)) return;
+    CatchAtBoundary("CClientLog::WriteV", [&] {
+        if (!pszFormat || t_inLogStart) return;
+        if (!m_started) Start(nullptr);
+        if (m_disabled || !Passes(level, m_option)) return;
 
-    SYSTEMTIME now;
-    GetLocalTime(&now);
-    // Prefix, message and CR LF go out in one write, so lines of concurrent writers never mix.
-    CStringA line = FormatPrefix(m_pid, GetCurrentThreadId(), now);
-    AppendMessageLine(&line, pszFormat, args);
+        SYSTEMTIME now;
+        GetLocalTime(&now);
+        // Prefix, message and CR LF go out in one write, so lines of concurrent writers never mix.
+        CStringA line = FormatPrefix(m_pid, GetCurrentThreadId(), now);
+        AppendMessageLine(&line, pszFormat, args);
 
-    std::lock_guard<std::mutex> lock(m_lock);
-    if (!m_file) {
-        OpenLocked();
-        if (!m_file) return;
-    }
-    WriteLocked(line, line.GetLength(), (level & kSeverityMask) == 0 && !bPerformance);
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (!m_file) {
+            OpenLocked();
+            if (!m_file) return;
+        }
+        WriteLocked(line, line.GetLength(), (level & kSeverityMask) == 0 && !bPerformance);
+    });
 }
 
 void RzUtilsStartLogging(const char* pszLogFile) { CClientLog::Instance().Start(pszLogFile); }
@@ -200,28 +205,32 @@ void RzUtilsLog(CorvLogLevel level, const char* pszFormat, ...) {
 
 unsigned long RzUtilsLogError(unsigned long dwError, CorvLogLevel level, const char* pszFormat, ...) {
     if (!pszFormat) return dwError;
-    CStringA text;
     va_list args;
     va_start(args, pszFormat);
-    text.FormatV(pszFormat, args);
+    CatchAtBoundary("RzUtilsLogError", [&] {
+        CStringA text;
+        text.FormatV(pszFormat, args);
+        CStringA error;
+        RzUtilsFormatErrorMsg(dwError, &error);
+        text += " failed;";
+        text += error;
+        WriteLine(level, false, "%s", text.GetString());
+    });
     va_end(args);
-    CStringA error;
-    RzUtilsFormatErrorMsg(dwError, &error);
-    text += " failed;";
-    text += error;
-    WriteLine(level, false, "%s", text.GetString());
     return dwError;
 }
 
 void RzUtilsFormatErrorMsg(unsigned long dwError, CStringA* pstrMessage) {
-    if (!pstrMessage) return;
-    pstrMessage->Format(" error = %d: ", static_cast<int>(dwError));
-    char* text = nullptr;
-    DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                             nullptr, dwError, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
-                             reinterpret_cast<char*>(&text), 0, nullptr);
-    if (n && text) pstrMessage->Append(text, static_cast<int>(n));
-    if (text) LocalFree(text);
+    CatchAtBoundary("RzUtilsFormatErrorMsg", [&] {
+        if (!pstrMessage) return;
+        pstrMessage->Format(" error = %d: ", static_cast<int>(dwError));
+        char* text = nullptr;
+        DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                 nullptr, dwError, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
+                                 reinterpret_cast<char*>(&text), 0, nullptr);
+        if (n && text) pstrMessage->Append(text, static_cast<int>(n));
+        if (text) LocalFree(text);
+    });
 }
 
 void LogPerf(const char* pszText) {

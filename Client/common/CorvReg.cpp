@@ -5,6 +5,8 @@
 #include <memory>
 #include <new>
 
+#include "CatchAtBoundary.h"
+
 namespace {
 
 // Strings up to this many bytes, NUL included, are read without asking for their size first.
@@ -34,21 +36,25 @@ void CCorvReg::SetRoot(HKEY hRoot) {
 }
 
 long CCorvReg::OpenExisting(const char* pszPath, unsigned long samDesired) {
-    if (!pszPath) return ERROR_INVALID_PARAMETER;
-    if (!m_strPath.IsEmpty() && m_strPath != pszPath) Close();
-    m_strPath = pszPath;
-    if (m_hKey) return ERROR_SUCCESS;
-    return RegOpenKeyExA(m_hRoot, pszPath, 0, samDesired | m_samWOW64, &m_hKey);
+    return CatchAtBoundary<long>("CCorvReg::OpenExisting", ERROR_OUTOFMEMORY, ERROR_GEN_FAILURE, [&]() -> long {
+        if (!pszPath) return ERROR_INVALID_PARAMETER;
+        if (!m_strPath.IsEmpty() && m_strPath != pszPath) Close();
+        m_strPath = pszPath;
+        if (m_hKey) return ERROR_SUCCESS;
+        return RegOpenKeyExA(m_hRoot, pszPath, 0, samDesired | m_samWOW64, &m_hKey);
+    });
 }
 
 long CCorvReg::OpenForWrite(const char* pszPath) {
-    if (!pszPath) return ERROR_INVALID_PARAMETER;
-    if (!m_strPath.IsEmpty() && m_strPath != pszPath) Close();
-    m_strPath = pszPath;
-    if (m_hKey) return ERROR_SUCCESS;
-    DWORD disposition = 0;
-    return RegCreateKeyExA(m_hRoot, pszPath, 0, nullptr, REG_OPTION_NON_VOLATILE,
-                           KEY_READ | KEY_WRITE | m_samWOW64, nullptr, &m_hKey, &disposition);
+    return CatchAtBoundary<long>("CCorvReg::OpenForWrite", ERROR_OUTOFMEMORY, ERROR_GEN_FAILURE, [&]() -> long {
+        if (!pszPath) return ERROR_INVALID_PARAMETER;
+        if (!m_strPath.IsEmpty() && m_strPath != pszPath) Close();
+        m_strPath = pszPath;
+        if (m_hKey) return ERROR_SUCCESS;
+        DWORD disposition = 0;
+        return RegCreateKeyExA(m_hRoot, pszPath, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                               KEY_READ | KEY_WRITE | m_samWOW64, nullptr, &m_hKey, &disposition);
+    });
 }
 
 long CCorvReg::GetDWORDValue(const char* pszName, unsigned long* pdwValue) {
@@ -69,33 +75,35 @@ long CCorvReg::GetDWORDValue(const char* pszName, unsigned long* pdwValue) {
 }
 
 long CCorvReg::GetStringValue(const char* pszName, CStringA* pstrValue) {
-    if (!pstrValue) return ERROR_INVALID_PARAMETER;
-    if (!m_hKey) {
-        long rc = OpenExisting(CORV_REG_KEY, KEY_READ);
-        if (rc != ERROR_SUCCESS) return rc;
-    }
-    char shortBuffer[kShortStringBytes + 1] = {};
-    DWORD type = REG_NONE;
-    DWORD size = kShortStringBytes;
-    long rc = RegQueryValueExA(m_hKey, pszName, nullptr, &type, reinterpret_cast<BYTE*>(shortBuffer), &size);
-    if (rc == ERROR_SUCCESS) {
-        if (!IsStringType(type)) return ERROR_INVALID_DATA;
-        *pstrValue = shortBuffer;
-        return ERROR_SUCCESS;
-    }
-    if (rc != ERROR_MORE_DATA) return rc;
+    return CatchAtBoundary<long>("CCorvReg::GetStringValue", ERROR_OUTOFMEMORY, ERROR_GEN_FAILURE, [&]() -> long {
+        if (!pstrValue) return ERROR_INVALID_PARAMETER;
+        if (!m_hKey) {
+            long rc = OpenExisting(CORV_REG_KEY, KEY_READ);
+            if (rc != ERROR_SUCCESS) return rc;
+        }
+        char shortBuffer[kShortStringBytes + 1] = {};
+        DWORD type = REG_NONE;
+        DWORD size = kShortStringBytes;
+        long rc = RegQueryValueExA(m_hKey, pszName, nullptr, &type, reinterpret_cast<BYTE*>(shortBuffer), &size);
+        if (rc == ERROR_SUCCESS) {
+            if (!IsStringType(type)) return ERROR_INVALID_DATA;
+            *pstrValue = shortBuffer;
+            return ERROR_SUCCESS;
+        }
+        if (rc != ERROR_MORE_DATA) return rc;
 
-    // A long value: read it again into a buffer of the size the registry reported. The data
-    // must hold its own NUL; the spare byte only keeps the buffer terminated.
-    DWORD reported = size;
-    std::unique_ptr<char[]> buffer(new (std::nothrow) char[reported + 1]());
-    if (!buffer) return ERROR_OUTOFMEMORY;
-    size = reported;
-    rc = RegQueryValueExA(m_hKey, pszName, nullptr, &type, reinterpret_cast<BYTE*>(buffer.get()), &size);
-    if (rc != ERROR_SUCCESS) return rc;
-    if (!IsStringType(type) || size > reported || !memchr(buffer.get(), 0, size)) return ERROR_INVALID_DATA;
-    *pstrValue = buffer.get();
-    return ERROR_SUCCESS;
+        // A long value: read it again into a buffer of the size the registry reported. The data
+        // must hold its own NUL; the spare byte only keeps the buffer terminated.
+        DWORD reported = size;
+        std::unique_ptr<char[]> buffer(new (std::nothrow) char[reported + 1]());
+        if (!buffer) return ERROR_OUTOFMEMORY;
+        size = reported;
+        rc = RegQueryValueExA(m_hKey, pszName, nullptr, &type, reinterpret_cast<BYTE*>(buffer.get()), &size);
+        if (rc != ERROR_SUCCESS) return rc;
+        if (!IsStringType(type) || size > reported || !memchr(buffer.get(), 0, size)) return ERROR_INVALID_DATA;
+        *pstrValue = buffer.get();
+        return ERROR_SUCCESS;
+    });
 }
 
 long CCorvReg::SetDWORDValue(const char* pszName, unsigned long dwValue) {

@@ -1,4 +1,5 @@
 #include "ClientConfig.h"
+#include "CatchAtBoundary.h"
 #include "HttpHelpers.h"
 #include "TextEncoding.h"
 #include "XmlHelpers.h"
@@ -28,5 +29,7 @@ HRESULT DownloadClientConfig(IXMLDOMDocument** ppDoc, bool bUpdateServer) {
 }
 
 HRESULT ReadClientConfigFileDLL(IXMLDOMDocument** ppDoc, bool bUpdateServer) {
-    return DownloadClientConfig(ppDoc, bUpdateServer);
+    return CatchAtComBoundary("ReadClientConfigFileDLL", [&]() -> HRESULT {
+        return DownloadClientConfig(ppDoc, bUpdateServer);
+    });
 }

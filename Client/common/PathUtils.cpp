@@ -3,6 +3,7 @@
 #include <shlobj.h>
 #include <string.h>
 
+#include "CatchAtBoundary.h"
 #include "NetworkDrive.h"
 
 namespace {
@@ -59,34 +60,40 @@ int FindLastBackslash(const char* pszText, UINT codePage) {
 }
 
 bool RzUtilsCreateDirectoryPath(const char* pszPath) {
-    if (!pszPath) return false;
-    if (CreateDirectoryA(pszPath, nullptr)) return true;
-    if (GetLastError() != ERROR_PATH_NOT_FOUND || strlen(pszPath) < 4) return false;
-    int last = FindLastBackslash(pszPath);
-    if (last >= 3) RzUtilsCreateDirectoryPath(CStringA(pszPath, last));
-    return CreateDirectoryA(pszPath, nullptr) != FALSE;
+    return CatchAtBoundary<bool>("RzUtilsCreateDirectoryPath", false, false, [&]() -> bool {
+        if (!pszPath) return false;
+        if (CreateDirectoryA(pszPath, nullptr)) return true;
+        if (GetLastError() != ERROR_PATH_NOT_FOUND || strlen(pszPath) < 4) return false;
+        int last = FindLastBackslash(pszPath);
+        if (last >= 3) RzUtilsCreateDirectoryPath(CStringA(pszPath, last));
+        return CreateDirectoryA(pszPath, nullptr) != FALSE;
+    });
 }
 
 bool RzUtilsGetFolderOfPath(const CStringA& strPath, bool bLeaveOutSeparator, CStringA* pstrFolder) {
-    int last = FindLastBackslash(strPath);
-    if (last < 3 || !pstrFolder) return false;
-    *pstrFolder = strPath.Left(bLeaveOutSeparator ? last : last + 1);
-    return true;
+    return CatchAtBoundary<bool>("RzUtilsGetFolderOfPath", false, false, [&]() -> bool {
+        int last = FindLastBackslash(strPath);
+        if (last < 3 || !pstrFolder) return false;
+        *pstrFolder = strPath.Left(bLeaveOutSeparator ? last : last + 1);
+        return true;
+    });
 }
 
 void RzUtilsExpandPath(CStringA& strPath) {
-    for (int pass = 0; pass < kMaxExpandPasses; ++pass) {
-        const CStringA original = strPath;
-        char expanded[kExpandChars] = {};
-        DWORD n = ExpandEnvironmentStringsA(strPath, expanded, kExpandChars);
-        if (n != 0 && n <= kExpandChars) strPath = expanded;
-        if (strPath == original && !strPath.IsEmpty()) ExpandKnownFolderToken(strPath);
-        if (strPath == original) break;
-    }
-    if (strncmp(strPath, "\\\\", 2) == 0) {
-        CStringA drivePath;
-        if (UNCPathToDrivePath(strPath, &drivePath)) strPath = drivePath;
-    }
+    CatchAtBoundary("RzUtilsExpandPath", [&] {
+        for (int pass = 0; pass < kMaxExpandPasses; ++pass) {
+            const CStringA original = strPath;
+            char expanded[kExpandChars] = {};
+            DWORD n = ExpandEnvironmentStringsA(strPath, expanded, kExpandChars);
+            if (n != 0 && n <= kExpandChars) strPath = expanded;
+            if (strPath == original && !strPath.IsEmpty()) ExpandKnownFolderToken(strPath);
+            if (strPath == original) break;
+        }
+        if (strncmp(strPath, "\\\\", 2) == 0) {
+            CStringA drivePath;
+            if (UNCPathToDrivePath(strPath, &drivePath)) strPath = drivePath;
+        }
+    });
 }
 
 bool RzUtilsFoldProgramFilesPath(CStringA& strPath) {
@@ -112,18 +119,20 @@ unsigned long GetFileSizeByName(const char* pszPath) {
 }
 
 int ReplaceBackslashWithDash(CStringA& strText, UINT codePage) {
-    int replaced = 0;
-    char* p = strText.GetBuffer();
-    for (; *p; ++p) {
-        if (IsDBCSLeadByteEx(codePage, static_cast<BYTE>(*p)) && p[1]) {
-            ++p;
-            continue;
+    return CatchAtBoundary<int>("ReplaceBackslashWithDash", 0, 0, [&]() -> int {
+        int replaced = 0;
+        char* p = strText.GetBuffer();
+        for (; *p; ++p) {
+            if (IsDBCSLeadByteEx(codePage, static_cast<BYTE>(*p)) && p[1]) {
+                ++p;
+                continue;
+            }
+            if (*p == '\\') {
+                *p = '-';
+                ++replaced;
+            }
         }
-        if (*p == '\\') {
-            *p = '-';
-            ++replaced;
-        }
-    }
-    strText.ReleaseBufferSetLength(strText.GetLength());
-    return replaced;
+        strText.ReleaseBufferSetLength(strText.GetLength());
+        return replaced;
+    });
 }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 
+#include "CatchAtBoundary.h"
 #include "RzUtils.h"
 
 namespace {
@@ -76,20 +77,24 @@ CStringA g_scriptHostCache;
 }  // namespace
 
 const char* GetIEPath() {
-    std::lock_guard<std::mutex> lock(g_cacheLock);
-    if (g_ieCache.IsEmpty()) {
-        CStringA path;
-        if (ReadMachineString("Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\IEXPLORE.EXE", nullptr, &path))
-            g_ieCache = path;
-    }
-    return g_ieCache;
+    return CatchAtBoundary<const char*>("GetIEPath", "", "", [&]() -> const char* {
+        std::lock_guard<std::mutex> lock(g_cacheLock);
+        if (g_ieCache.IsEmpty()) {
+            CStringA path;
+            if (ReadMachineString("Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\IEXPLORE.EXE", nullptr, &path))
+                g_ieCache = path;
+        }
+        return g_ieCache;
+    });
 }
 
 const char* GetWScriptExePath() {
-    std::lock_guard<std::mutex> lock(g_cacheLock);
-    if (g_scriptHostCache.IsEmpty()) {
-        CStringA path;
-        if (FindScriptHost(&path)) g_scriptHostCache = path;
-    }
-    return g_scriptHostCache;
+    return CatchAtBoundary<const char*>("GetWScriptExePath", "", "", [&]() -> const char* {
+        std::lock_guard<std::mutex> lock(g_cacheLock);
+        if (g_scriptHostCache.IsEmpty()) {
+            CStringA path;
+            if (FindScriptHost(&path)) g_scriptHostCache = path;
+        }
+        return g_scriptHostCache;
+    });
 }

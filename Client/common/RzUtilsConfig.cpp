@@ -1,5 +1,6 @@
 // The named configuration values: defaults, limits and the hive each is read from and written to.
 #include "CorvRegValues.h"
+#include "CatchAtBoundary.h"
 #include "PathUtils.h"
 
 namespace {
@@ -51,13 +52,15 @@ bool RzUtilsGetDoAutoUpdate(CORVREGOPTION option) { return ReadCorvRegDWORD("DoA
 unsigned long RzUtilsGetUpdateState() { return GetCorvRegDWORDValue("KelUpdateState", CORVREG_USER_THEN_MACHINE); }
 
 void RzUtilsSetUpdateState(AUTOUPDSTATE state) {
-    if (!UserCanWriteHKLM()) return;
-    CCorvReg reg(HKEY_LOCAL_MACHINE);
-    if (reg.OpenForWrite(CORV_REG_KEY) != ERROR_SUCCESS) return;
-    if (state != AUTOUPD_NONE)
-        reg.SetDWORDValue("KelUpdateState", state);
-    else
-        reg.DeleteValue("KelUpdateState");
+    CatchAtBoundary("RzUtilsSetUpdateState", [&] {
+        if (!UserCanWriteHKLM()) return;
+        CCorvReg reg(HKEY_LOCAL_MACHINE);
+        if (reg.OpenForWrite(CORV_REG_KEY) != ERROR_SUCCESS) return;
+        if (state != AUTOUPD_NONE)
+            reg.SetDWORDValue("KelUpdateState", state);
+        else
+            reg.DeleteValue("KelUpdateState");
+    });
 }
 
 bool RzUtilsGetDiaryOnFlag() { return GetCorvRegDWORDValue("DiaryOn", CORVREG_USER_THEN_MACHINE) != 0; }
@@ -71,12 +74,14 @@ void RzUtilsSetDiaryProgram(const char* pszProgram, bool bMachine) {
 }
 
 void RzUtilsSetLaterDate(const char* pszDate) {
-    CCorvReg reg(CorvWriteHive(true, UserCanWriteHKLM()));
-    if (reg.OpenForWrite(CORV_REG_KEY) != ERROR_SUCCESS) return;
-    if (pszDate && *pszDate)
-        reg.SetStringValue("LaterDate", pszDate, REG_SZ);
-    else
-        reg.DeleteValue("LaterDate");
+    CatchAtBoundary("RzUtilsSetLaterDate", [&] {
+        CCorvReg reg(CorvWriteHive(true, UserCanWriteHKLM()));
+        if (reg.OpenForWrite(CORV_REG_KEY) != ERROR_SUCCESS) return;
+        if (pszDate && *pszDate)
+            reg.SetStringValue("LaterDate", pszDate, REG_SZ);
+        else
+            reg.DeleteValue("LaterDate");
+    });
 }
 
 long RzUtilsGetCORVMachineFlags(CStringA* pstrFlags) {

@@ -1,4 +1,5 @@
 // The service's URLs and the scheme rules applied to them.
+#include "CatchAtBoundary.h"
 #include "RzUtils.h"
 
 #ifndef CORV_DEFAULT_SERVER_URL
@@ -17,42 +18,52 @@ void GetServerURL(CStringA* pstrURL) {
 }  // namespace
 
 void VerifyProtocolHTTPS(CStringA* pstrURL) {
-    if (!pstrURL) return;
-    pstrURL->Replace("http://", "https://");
-    CStringA scheme = pstrURL->Left(5);
-    if (scheme.MakeLower() != "https") pstrURL->Insert(0, "https://");
+    CatchAtBoundary("VerifyProtocolHTTPS", [&] {
+        if (!pstrURL) return;
+        pstrURL->Replace("http://", "https://");
+        CStringA scheme = pstrURL->Left(5);
+        if (scheme.MakeLower() != "https") pstrURL->Insert(0, "https://");
+    });
 }
 
 void VerifyProtocolHTTP(CStringA* pstrURL) {
-    if (!pstrURL) return;
-    pstrURL->Replace("https://", "http://");
-    CStringA scheme = pstrURL->Left(4);
-    if (scheme.MakeLower() != "http") pstrURL->Insert(0, "http://");
+    CatchAtBoundary("VerifyProtocolHTTP", [&] {
+        if (!pstrURL) return;
+        pstrURL->Replace("https://", "http://");
+        CStringA scheme = pstrURL->Left(4);
+        if (scheme.MakeLower() != "http") pstrURL->Insert(0, "http://");
+    });
 }
 
 long RzUtilsGetCorvServerURL(CStringA* pstrURL) {
-    if (pstrURL) GetServerURL(pstrURL);
-    return 0;
+    return CatchAtBoundary<long>("RzUtilsGetCorvServerURL", ERROR_OUTOFMEMORY, ERROR_GEN_FAILURE, [&]() -> long {
+        if (pstrURL) GetServerURL(pstrURL);
+        return 0;
+    });
 }
 
 long RzUtilsGetCorvManagementURL(CStringA* pstrURL) {
-    if (!pstrURL) return 0;
-    GetCorvRegStringValue("ManagementPage", pstrURL, CORVREG_USER_THEN_MACHINE);
-    if (!pstrURL->IsEmpty()) {
-        VerifyProtocolHTTPS(pstrURL);
+    return CatchAtBoundary<long>("RzUtilsGetCorvManagementURL", ERROR_OUTOFMEMORY, ERROR_GEN_FAILURE, [&]() -> long {
+        if (!pstrURL) return 0;
+        GetCorvRegStringValue("ManagementPage", pstrURL, CORVREG_USER_THEN_MACHINE);
+        if (!pstrURL->IsEmpty()) {
+            VerifyProtocolHTTPS(pstrURL);
+            return 0;
+        }
+        GetServerURL(pstrURL);
+        *pstrURL += "/index.asp?page=manage";
         return 0;
-    }
-    GetServerURL(pstrURL);
-    *pstrURL += "/index.asp?page=manage";
-    return 0;
+    });
 }
 
 long RzUtilsGetUpdateServer(CStringA* pstrURL) {
-    if (!pstrURL) return 0;
-    GetCorvRegStringValue("UpdateServer", pstrURL, CORVREG_USER_THEN_MACHINE);
-    if (!pstrURL->IsEmpty())
-        VerifyProtocolHTTPS(pstrURL);
-    else
-        GetServerURL(pstrURL);
-    return 0;
+    return CatchAtBoundary<long>("RzUtilsGetUpdateServer", ERROR_OUTOFMEMORY, ERROR_GEN_FAILURE, [&]() -> long {
+        if (!pstrURL) return 0;
+        GetCorvRegStringValue("UpdateServer", pstrURL, CORVREG_USER_THEN_MACHINE);
+        if (!pstrURL->IsEmpty())
+            VerifyProtocolHTTPS(pstrURL);
+        else
+            GetServerURL(pstrURL);
+        return 0;
+    });
 }

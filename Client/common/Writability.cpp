@@ -1,6 +1,7 @@
 // Whether this user may write machine-wide settings and into the installation folder. Each is
 // probed once per process.
 #include "GuidString.h"
+#include "CatchAtBoundary.h"
 #include "RzUtils.h"
 
 namespace {
@@ -39,11 +40,15 @@ bool ProbeInstallDir() {
 }  // namespace
 
 bool UserCanWriteHKLM() {
-    static const bool s_canWrite = ProbeMachineHive();
-    return s_canWrite;
+    return CatchAtBoundary<bool>("UserCanWriteHKLM", false, false, [&]() -> bool {
+        static const bool s_canWrite = ProbeMachineHive();
+        return s_canWrite;
+    });
 }
 
 bool UserCanWriteInstallDir() {
-    static const bool s_canWrite = ProbeInstallDir();
-    return s_canWrite;
+    return CatchAtBoundary<bool>("UserCanWriteInstallDir", false, false, [&]() -> bool {
+        static const bool s_canWrite = ProbeInstallDir();
+        return s_canWrite;
+    });
 }

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "CallerPage.h"
+#include "CatchAtBoundary.h"
 #include "CWmxLibrary.h"
 #include "CorvCliGuids.h"
 #include "CredentialListText.h"
@@ -128,37 +129,39 @@ HRESULT WINAPI CEFS::UpdateRegistry(BOOL bRegister) {
 }
 
 HRESULT CEFS::FinalConstruct() {
-    m_ssoOption = RzUtilsGetSSOOption();
-    m_productCode = RzUtilsGetDOVProductCode();
+    return CatchAtComBoundary("CEFS::FinalConstruct", [&]() -> HRESULT {
+        m_ssoOption = RzUtilsGetSSOOption();
+        m_productCode = RzUtilsGetDOVProductCode();
 
-    bool isProtected = false;
-    HRESULT hr = AskProtectedMode(&isProtected);
-    if (FAILED(hr)) return hr;
-    if (isProtected) {
-        // Inside Protected-Mode Internet Explorer the work belongs to the user's CorvUser agent;
-        // this object opens no session mapping.
-        CComPtr<ISSOAgent> agent;
-        hr = agent.CoCreateInstance(CLSID_SSOAgent, nullptr, CLSCTX_LOCAL_SERVER);
-        if (FAILED(hr)) {
-            RzUtilsLog(kLogFailure, "CEFS failed to create SSOAgent, hr = 0x%08lx", static_cast<unsigned long>(hr));
-            return hr;
+        bool isProtected = false;
+        HRESULT hr = AskProtectedMode(&isProtected);
+        if (FAILED(hr)) return hr;
+        if (isProtected) {
+            // Inside Protected-Mode Internet Explorer the work belongs to the user's CorvUser agent;
+            // this object opens no session mapping.
+            CComPtr<ISSOAgent> agent;
+            hr = agent.CoCreateInstance(CLSID_SSOAgent, nullptr, CLSCTX_LOCAL_SERVER);
+            if (FAILED(hr)) {
+                RzUtilsLog(kLogFailure, "CEFS failed to create SSOAgent, hr = 0x%08lx", static_cast<unsigned long>(hr));
+                return hr;
+            }
+            UseAgent(agent);
+            return S_OK;
         }
-        UseAgent(agent);
+        if (!m_session.Map()) {
+            RzUtilsLog(kLogFailure, "Process ID %lu CEFS::MapMemory failed, not in protected-mode IE.",
+                       GetCurrentProcessId());
+            return E_FAIL;
+        }
+        m_records.SetStoreChangeTick(m_session.StoreChangeTick());
+        // The proxy of the login server is looked up once per mapping, by the process that made it.
+        if (m_ssoOption == 'D' && m_session.CreatedHere() && m_session.View()->proxyState == 0) {
+            CStringA loginName;
+            RzUtilsGetUserLoginName(&loginName);
+            StartKWServerProxyThread(SessionMapping::NameFor(loginName));
+        }
         return S_OK;
-    }
-    if (!m_session.Map()) {
-        RzUtilsLog(kLogFailure, "Process ID %lu CEFS::MapMemory failed, not in protected-mode IE.",
-                   GetCurrentProcessId());
-        return E_FAIL;
-    }
-    m_records.SetStoreChangeTick(m_session.StoreChangeTick());
-    // The proxy of the login server is looked up once per mapping, by the process that made it.
-    if (m_ssoOption == 'D' && m_session.CreatedHere() && m_session.View()->proxyState == 0) {
-        CStringA loginName;
-        RzUtilsGetUserLoginName(&loginName);
-        StartKWServerProxyThread(SessionMapping::NameFor(loginName));
-    }
-    return S_OK;
+    });
 }
 
 // ---- errors ----
@@ -193,21 +196,25 @@ HRESULT CEFS::PublishAgentError(HRESULT hr) {
 }
 
 STDMETHODIMP CEFS::LastError(SSOERRORCODE* pErrorCode) {
-    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
-    if (!pErrorCode) return E_POINTER;
-    if (m_agentMode && !m_lastErrorIsLocal)
-        return Forward([&](ISSOAgent* agent) { return agent->LastError(pErrorCode); });
-    *pErrorCode = m_lastError;
-    return S_OK;
+    return CatchAtComBoundary("CEFS::LastError", [&]() -> HRESULT {
+        if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+        if (!pErrorCode) return E_POINTER;
+        if (m_agentMode && !m_lastErrorIsLocal)
+            return Forward([&](ISSOAgent* agent) { return agent->LastError(pErrorCode); });
+        *pErrorCode = m_lastError;
+        return S_OK;
+    });
 }
 
 STDMETHODIMP CEFS::LastErrorCode(long* pErrorCode) {
-    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
-    if (!pErrorCode) return E_POINTER;
-    if (m_agentMode && !m_lastErrorIsLocal)
-        return Forward([&](ISSOAgent* agent) { return agent->LastErrorCode(pErrorCode); });
-    *pErrorCode = static_cast<long>(static_cast<unsigned long>(m_lastError) & 0xFFFF);
-    return S_OK;
+    return CatchAtComBoundary("CEFS::LastErrorCode", [&]() -> HRESULT {
+        if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+        if (!pErrorCode) return E_POINTER;
+        if (m_agentMode && !m_lastErrorIsLocal)
+            return Forward([&](ISSOAgent* agent) { return agent->LastErrorCode(pErrorCode); });
+        *pErrorCode = static_cast<long>(static_cast<unsigned long>(m_lastError) & 0xFFFF);
+        return S_OK;
+    });
 }
 
 STDMETHODIMP CEFS::GetGUID(GUID* pGUID) {
@@ -223,8 +230,10 @@ STDMETHODIMP CEFS::GetSource(BSTR* pBstrSource) {
 }
 
 STDMETHODIMP CEFS::GetDescription(BSTR* pBstrDescription) {
-    if (!pBstrDescription) return E_POINTER;
-    return ReturnText(m_lastErrorText, pBstrDescription);
+    return CatchAtComBoundary("CEFS::GetDescription", [&]() -> HRESULT {
+        if (!pBstrDescription) return E_POINTER;
+        return ReturnText(m_lastErrorText, pBstrDescription);
+    });
 }
 
 STDMETHODIMP CEFS::GetHelpFile(BSTR* pBstrHelpFile) {
@@ -254,44 +263,46 @@ HRESULT CEFS::CheckCaller() {
 // ---- initialisation and the small methods ----
 
 STDMETHODIMP CEFS::SSOInit(BSTR InitString, long* plStatus) {
-    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
-    const CStringA text = Narrow(InitString);
-    bool hasCandidate = false;
-    CStringA candidate;
-    if (InitString && InitString[0] == L'<') {
-        SSOInitText xml;
-        if (xml.Read(InitString)) {
-            long keyLength = 0;
-            if (xml.hasKeyLength &&
-                !(SSOInitText::ParseKeyLength(xml.keyLength, &keyLength) && IsStorableKeyLength(keyLength))) {
-                // Records could not be split at this length: refused, nothing changes.
-                ReportError(SSOERR_INVALID_VALUE);
-                if (plStatus) *plStatus = SSOERR_INVALID_VALUE;
-                return E_INVALIDARG;
-            }
-            if (xml.hasClient) m_ssoClient = xml.client;
-            if (xml.hasKeyLength) m_records.SetKeyLength(keyLength);
-            if (m_agentMode) return ForwardSSOInit(InitString, plStatus);
-            if (xml.hasDatabasePath) {
-                candidate = xml.databasePath;
-                hasCandidate = true;
+    return CatchAtComBoundary("CEFS::SSOInit", [&]() -> HRESULT {
+        if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+        const CStringA text = Narrow(InitString);
+        bool hasCandidate = false;
+        CStringA candidate;
+        if (InitString && InitString[0] == L'<') {
+            SSOInitText xml;
+            if (xml.Read(InitString)) {
+                long keyLength = 0;
+                if (xml.hasKeyLength &&
+                    !(SSOInitText::ParseKeyLength(xml.keyLength, &keyLength) && IsStorableKeyLength(keyLength))) {
+                    // Records could not be split at this length: refused, nothing changes.
+                    ReportError(SSOERR_INVALID_VALUE);
+                    if (plStatus) *plStatus = SSOERR_INVALID_VALUE;
+                    return E_INVALIDARG;
+                }
+                if (xml.hasClient) m_ssoClient = xml.client;
+                if (xml.hasKeyLength) m_records.SetKeyLength(keyLength);
+                if (m_agentMode) return ForwardSSOInit(InitString, plStatus);
+                if (xml.hasDatabasePath) {
+                    candidate = xml.databasePath;
+                    hasCandidate = true;
+                }
             }
         }
-    }
-    if (m_agentMode) return ForwardSSOInit(InitString, plStatus);
-    if (!hasCandidate && NamesFolderOrParent(text)) {
-        candidate = text;
-        hasCandidate = true;
-    }
-    LONG status = SSOERR_OK;
-    HRESULT result = S_OK;
-    if (hasCandidate && candidate != m_databasePath) {
-        status = SSOERR_CHANGE_DB_PATH;
-        result = E_UNEXPECTED;
-    }
-    ReportError(status);
-    if (plStatus) *plStatus = status;
-    return result;
+        if (m_agentMode) return ForwardSSOInit(InitString, plStatus);
+        if (!hasCandidate && NamesFolderOrParent(text)) {
+            candidate = text;
+            hasCandidate = true;
+        }
+        LONG status = SSOERR_OK;
+        HRESULT result = S_OK;
+        if (hasCandidate && candidate != m_databasePath) {
+            status = SSOERR_CHANGE_DB_PATH;
+            result = E_UNEXPECTED;
+        }
+        ReportError(status);
+        if (plStatus) *plStatus = status;
+        return result;
+    });
 }
 
 HRESULT CEFS::ForwardSSOInit(BSTR initString, long* status) {
@@ -302,58 +313,74 @@ HRESULT CEFS::ForwardSSOInit(BSTR initString, long* status) {
 }
 
 STDMETHODIMP CEFS::SSOClose() {
-    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
-    return S_OK;
+    return CatchAtComBoundary("CEFS::SSOClose", [&]() -> HRESULT {
+        if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+        return S_OK;
+    });
 }
 
 STDMETHODIMP CEFS::SSOCloseSession(long /*lSessionHandle*/, long* /*plSetToZero*/) {
-    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
-    return S_OK;
+    return CatchAtComBoundary("CEFS::SSOCloseSession", [&]() -> HRESULT {
+        if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+        return S_OK;
+    });
 }
 
 STDMETHODIMP CEFS::SSOType(BSTR* pbstrSSOType) {
-    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
-    if (!pbstrSSOType) return E_POINTER;
-    char option = RzUtilsGetSSOOption();
-    return ReturnText(option ? CStringA(option) : CStringA(), pbstrSSOType);
+    return CatchAtComBoundary("CEFS::SSOType", [&]() -> HRESULT {
+        if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+        if (!pbstrSSOType) return E_POINTER;
+        char option = RzUtilsGetSSOOption();
+        return ReturnText(option ? CStringA(option) : CStringA(), pbstrSSOType);
+    });
 }
 
 STDMETHODIMP CEFS::GetOperatingSystem(VARIANT_BOOL boolNumberOnly, BSTR* pbstrOperatingSystem) {
-    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
-    if (!pbstrOperatingSystem) return E_POINTER;
-    CStringA name, version;
-    RzUtilsGetOSName(&name, &version);
-    if (boolNumberOnly) return ReturnText(version, pbstrOperatingSystem);
-    CStringA text;
-    text.Format("%s - Version ", name.GetString());
-    return ReturnText(text + version, pbstrOperatingSystem);
+    return CatchAtComBoundary("CEFS::GetOperatingSystem", [&]() -> HRESULT {
+        if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+        if (!pbstrOperatingSystem) return E_POINTER;
+        CStringA name, version;
+        RzUtilsGetOSName(&name, &version);
+        if (boolNumberOnly) return ReturnText(version, pbstrOperatingSystem);
+        CStringA text;
+        text.Format("%s - Version ", name.GetString());
+        return ReturnText(text + version, pbstrOperatingSystem);
+    });
 }
 
 STDMETHODIMP CEFS::ProductType(BSTR* pbstrProdtype) {
-    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
-    if (!pbstrProdtype) return E_POINTER;
-    return ReturnText(m_ssoClient, pbstrProdtype);
+    return CatchAtComBoundary("CEFS::ProductType", [&]() -> HRESULT {
+        if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+        if (!pbstrProdtype) return E_POINTER;
+        return ReturnText(m_ssoClient, pbstrProdtype);
+    });
 }
 
 STDMETHODIMP CEFS::DOVManagementType(BSTR* pbstrDOVtype) {
-    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
-    if (!pbstrDOVtype) return E_POINTER;
-    char code = RzUtilsGetDOVProductCode();
-    return ReturnText(code ? CStringA(code) : CStringA(), pbstrDOVtype);
+    return CatchAtComBoundary("CEFS::DOVManagementType", [&]() -> HRESULT {
+        if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+        if (!pbstrDOVtype) return E_POINTER;
+        char code = RzUtilsGetDOVProductCode();
+        return ReturnText(code ? CStringA(code) : CStringA(), pbstrDOVtype);
+    });
 }
 
 STDMETHODIMP CEFS::CVLClientType(BSTR* pbstrclientType) {
-    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
-    if (!pbstrclientType) return E_POINTER;
-    return ReturnText(CStringA(RzUtilsGetClientType()), pbstrclientType);
+    return CatchAtComBoundary("CEFS::CVLClientType", [&]() -> HRESULT {
+        if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+        if (!pbstrclientType) return E_POINTER;
+        return ReturnText(CStringA(RzUtilsGetClientType()), pbstrclientType);
+    });
 }
 
 STDMETHODIMP CEFS::GetUserRole(BSTR* pbstrRole) {
-    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
-    if (!pbstrRole) return E_POINTER;
-    CStringA role;
-    GetCorvRegStringValue("Role", &role, CORVREG_USER_ONLY);
-    return ReturnText(role, pbstrRole);
+    return CatchAtComBoundary("CEFS::GetUserRole", [&]() -> HRESULT {
+        if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+        if (!pbstrRole) return E_POINTER;
+        CStringA role;
+        GetCorvRegStringValue("Role", &role, CORVREG_USER_ONLY);
+        return ReturnText(role, pbstrRole);
+    });
 }
 
 long CEFS::SessionSecondsRemaining() const {
@@ -388,60 +415,72 @@ HRESULT CEFS::RequireSession(long sessionHandle) {
 }
 
 STDMETHODIMP CEFS::ReadCORVUserFlags(long lSessionHandle, BSTR* flags) {
-    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
-    if (!flags) return E_POINTER;
-    *flags = nullptr;
-    if (m_agentMode) return Forward([&](ISSOAgent* agent) { return agent->ReadCORVUserFlags(lSessionHandle, flags); });
-    if (RequireSession(lSessionHandle) != S_OK) return S_OK;
-    CStringA text;
-    RzUtilsGetCORVUserFlags(&text);
-    return ReturnText(text, flags);
+    return CatchAtComBoundary("CEFS::ReadCORVUserFlags", [&]() -> HRESULT {
+        if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+        if (!flags) return E_POINTER;
+        *flags = nullptr;
+        if (m_agentMode) return Forward([&](ISSOAgent* agent) { return agent->ReadCORVUserFlags(lSessionHandle, flags); });
+        if (RequireSession(lSessionHandle) != S_OK) return S_OK;
+        CStringA text;
+        RzUtilsGetCORVUserFlags(&text);
+        return ReturnText(text, flags);
+    });
 }
 
 STDMETHODIMP CEFS::WriteCORVUserFlags(long lSessionHandle, BSTR flags) {
-    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
-    if (m_agentMode) return Forward([&](ISSOAgent* agent) { return agent->WriteCORVUserFlags(lSessionHandle, flags); });
-    if (RequireSession(lSessionHandle) != S_OK) return S_OK;
-    RzUtilsSetCORVUserFlags(Narrow(flags));
-    return S_OK;
+    return CatchAtComBoundary("CEFS::WriteCORVUserFlags", [&]() -> HRESULT {
+        if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+        if (m_agentMode) return Forward([&](ISSOAgent* agent) { return agent->WriteCORVUserFlags(lSessionHandle, flags); });
+        if (RequireSession(lSessionHandle) != S_OK) return S_OK;
+        RzUtilsSetCORVUserFlags(Narrow(flags));
+        return S_OK;
+    });
 }
 
 STDMETHODIMP CEFS::ReadCORVMachineFlags(long lSessionHandle, BSTR* flags) {
-    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
-    if (!flags) return E_POINTER;
-    *flags = nullptr;
-    if (m_agentMode) return Forward([&](ISSOAgent* agent) { return agent->ReadCORVMachineFlags(lSessionHandle, flags); });
-    if (RequireSession(lSessionHandle) != S_OK) return S_OK;
-    CStringA text;
-    RzUtilsGetCORVMachineFlags(&text);
-    return ReturnText(text, flags);
+    return CatchAtComBoundary("CEFS::ReadCORVMachineFlags", [&]() -> HRESULT {
+        if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+        if (!flags) return E_POINTER;
+        *flags = nullptr;
+        if (m_agentMode) return Forward([&](ISSOAgent* agent) { return agent->ReadCORVMachineFlags(lSessionHandle, flags); });
+        if (RequireSession(lSessionHandle) != S_OK) return S_OK;
+        CStringA text;
+        RzUtilsGetCORVMachineFlags(&text);
+        return ReturnText(text, flags);
+    });
 }
 
 STDMETHODIMP CEFS::WriteCORVMachineFlags(long lSessionHandle, BSTR flags) {
-    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
-    if (m_agentMode) return Forward([&](ISSOAgent* agent) { return agent->WriteCORVMachineFlags(lSessionHandle, flags); });
-    if (RequireSession(lSessionHandle) != S_OK) return S_OK;
-    RzUtilsSetCORVMachineFlags(Narrow(flags));
-    return S_OK;
+    return CatchAtComBoundary("CEFS::WriteCORVMachineFlags", [&]() -> HRESULT {
+        if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+        if (m_agentMode) return Forward([&](ISSOAgent* agent) { return agent->WriteCORVMachineFlags(lSessionHandle, flags); });
+        if (RequireSession(lSessionHandle) != S_OK) return S_OK;
+        RzUtilsSetCORVMachineFlags(Narrow(flags));
+        return S_OK;
+    });
 }
 
 STDMETHODIMP CEFS::ReadUserEmailAddress(long lSessionHandle, BSTR* emailAddress) {
-    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
-    if (!emailAddress) return E_POINTER;
-    *emailAddress = nullptr;
-    if (m_agentMode) return Forward([&](ISSOAgent* agent) { return agent->ReadUserEmailAddress(lSessionHandle, emailAddress); });
-    if (RequireSession(lSessionHandle) != S_OK) return S_OK;
-    CStringA text;
-    RzUtilsGetUserEmailAddress(&text);
-    return ReturnText(text, emailAddress);
+    return CatchAtComBoundary("CEFS::ReadUserEmailAddress", [&]() -> HRESULT {
+        if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+        if (!emailAddress) return E_POINTER;
+        *emailAddress = nullptr;
+        if (m_agentMode) return Forward([&](ISSOAgent* agent) { return agent->ReadUserEmailAddress(lSessionHandle, emailAddress); });
+        if (RequireSession(lSessionHandle) != S_OK) return S_OK;
+        CStringA text;
+        RzUtilsGetUserEmailAddress(&text);
+        return ReturnText(text, emailAddress);
+    });
 }
 
 STDMETHODIMP CEFS::WriteUserEmailAddress(long lSessionHandle, BSTR emailAddress) {
-    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
-    if (m_agentMode) return Forward([&](ISSOAgent* agent) { return agent->WriteUserEmailAddress(lSessionHandle, emailAddress); });
-    if (RequireSession(lSessionHandle) != S_OK) return S_OK;
-    RzUtilsSetUserEmailAddress(Narrow(emailAddress));
-    return S_OK;
+    return CatchAtComBoundary("CEFS::WriteUserEmailAddress", [&]() -> HRESULT {
+        if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+        if (m_agentMode) return Forward([&](ISSOAgent* agent) { return agent->WriteUserEmailAddress(lSessionHandle, emailAddress); });
+        if (RequireSession(lSessionHandle) != S_OK) return S_OK;
+        RzUtilsSetUserEmailAddress(Narrow(emailAddress));
+        return S_OK;
+    });
 }
 
 // ---- the database ----
@@ -453,52 +492,64 @@ int CEFS::CountRecords() { return m_records.CountRecords(); }
 HRESULT CEFS::RepairRecordIndex() { return m_records.RepairRecordIndex(); }
 
 STDMETHODIMP CEFS::DisconnectESE() {
-    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
-    return m_records.DisconnectESE();
+    return CatchAtComBoundary("CEFS::DisconnectESE", [&]() -> HRESULT {
+        if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+        return m_records.DisconnectESE();
+    });
 }
 
 // In agent mode the record methods reach the agent's; a status the caller gave no place for is
 // still asked for, since nothing crosses for a null out pointer.
 STDMETHODIMP CEFS::PrivInsertRecord(BSTR key, BSTR value, long valueLength, long* status) {
-    if (m_agentMode) {
-        long agentStatus = -1;
-        HRESULT hr = Forward([&](ISSOAgent* agent) { return agent->PrivInsertRecord(key, value, valueLength, &agentStatus); });
-        if (status) *status = agentStatus;
-        return hr;
-    }
-    return m_records.PrivInsertRecord(key, value, valueLength, status);
+    return CatchAtComBoundary("CEFS::PrivInsertRecord", [&]() -> HRESULT {
+        if (m_agentMode) {
+            long agentStatus = -1;
+            HRESULT hr = Forward([&](ISSOAgent* agent) { return agent->PrivInsertRecord(key, value, valueLength, &agentStatus); });
+            if (status) *status = agentStatus;
+            return hr;
+        }
+        return m_records.PrivInsertRecord(key, value, valueLength, status);
+    });
 }
 
 STDMETHODIMP CEFS::PrivReplaceRecord(BSTR key, BSTR value, long valueLength, long* status) {
-    if (m_agentMode) {
-        long agentStatus = -1;
-        HRESULT hr = Forward([&](ISSOAgent* agent) { return agent->PrivReplaceRecord(key, value, valueLength, &agentStatus); });
-        if (status) *status = agentStatus;
-        return hr;
-    }
-    return m_records.PrivReplaceRecord(key, value, valueLength, status);
+    return CatchAtComBoundary("CEFS::PrivReplaceRecord", [&]() -> HRESULT {
+        if (m_agentMode) {
+            long agentStatus = -1;
+            HRESULT hr = Forward([&](ISSOAgent* agent) { return agent->PrivReplaceRecord(key, value, valueLength, &agentStatus); });
+            if (status) *status = agentStatus;
+            return hr;
+        }
+        return m_records.PrivReplaceRecord(key, value, valueLength, status);
+    });
 }
 
 STDMETHODIMP CEFS::PrivDeleteRecord(BSTR key, long* status) {
-    if (m_agentMode) {
-        long agentStatus = -1;
-        HRESULT hr = Forward([&](ISSOAgent* agent) { return agent->PrivDeleteRecord(key, &agentStatus); });
-        if (status) *status = agentStatus;
-        return hr;
-    }
-    return m_records.PrivDeleteRecord(key, status);
+    return CatchAtComBoundary("CEFS::PrivDeleteRecord", [&]() -> HRESULT {
+        if (m_agentMode) {
+            long agentStatus = -1;
+            HRESULT hr = Forward([&](ISSOAgent* agent) { return agent->PrivDeleteRecord(key, &agentStatus); });
+            if (status) *status = agentStatus;
+            return hr;
+        }
+        return m_records.PrivDeleteRecord(key, status);
+    });
 }
 
 STDMETHODIMP CEFS::PrivLookupRecord(BSTR key, BSTR* value, long* status) {
-    if (m_agentMode) {
-        CComBSTR agentValue;
-        long agentStatus = -1;
-        HRESULT hr = Forward([&](ISSOAgent* agent) { return agent->PrivLookupRecord(key, &agentValue, &agentStatus); });
-        if (value) *value = agentValue.Detach();
-        if (status) *status = agentStatus;
-        return hr;
-    }
-    return m_records.PrivLookupRecord(key, value, status);
+    return CatchAtComBoundary("CEFS::PrivLookupRecord", [&]() -> HRESULT {
+        if (m_agentMode) {
+            if (!value || !status) return E_POINTER;
+            CComBSTR agentValue;
+            long agentStatus = -1;
+            HRESULT hr = Forward([&](ISSOAgent* agent) { return agent->PrivLookupRecord(key, &agentValue, &agentStatus); });
+            // The caller's value is written only with a record found, as outside agent mode.
+            if (agentValue) *value = agentValue.Detach();
+            *status = agentStatus;
+            return hr;
+        }
+        return m_records.PrivLookupRecord(key, value, status);
+    });
 }
 
 STDMETHODIMP CEFS::PrivIsAgentMode(VARIANT_BOOL* agentMode) {
@@ -606,26 +657,30 @@ void CEFS::WriteSiteRecord(const CStringA& keyText, long* status, SiteRecordMode
 
 STDMETHODIMP CEFS::EncryptData(BSTR /*bstrUserName*/, BSTR /*bstrPwd*/, BSTR /*bstrFilename*/, BSTR bstrClearData,
                                long /*cbDataLen*/, BSTR* pbstrEncryptedData) {
-    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
-    if (!bstrClearData || !pbstrEncryptedData) return E_POINTER;
-    *pbstrEncryptedData = nullptr;
-    BYTE key[kDataKeySize];
-    HRESULT hr = ReadInstallationDataKey(key);
-    if (SUCCEEDED(hr)) hr = EncryptDataText(key, bstrClearData, pbstrEncryptedData, m_k1, m_k2);
-    SecureZeroMemory(key, sizeof key);
-    return hr;
+    return CatchAtComBoundary("CEFS::EncryptData", [&]() -> HRESULT {
+        if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+        if (!bstrClearData || !pbstrEncryptedData) return E_POINTER;
+        *pbstrEncryptedData = nullptr;
+        BYTE key[kDataKeySize];
+        HRESULT hr = ReadInstallationDataKey(key);
+        if (SUCCEEDED(hr)) hr = EncryptDataText(key, bstrClearData, pbstrEncryptedData, m_k1, m_k2);
+        SecureZeroMemory(key, sizeof key);
+        return hr;
+    });
 }
 
 STDMETHODIMP CEFS::DecryptData(BSTR /*bstrUserName*/, BSTR /*bstrPwd*/, BSTR bstrEncryptedData,
                                BSTR* pbstrClearData) {
-    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
-    if (!pbstrClearData) return E_POINTER;
-    *pbstrClearData = nullptr;
-    BYTE key[kDataKeySize];
-    HRESULT hr = ReadInstallationDataKey(key);
-    if (SUCCEEDED(hr)) hr = DecryptDataText(key, bstrEncryptedData, pbstrClearData, m_k1, m_k2);
-    SecureZeroMemory(key, sizeof key);
-    return hr;
+    return CatchAtComBoundary("CEFS::DecryptData", [&]() -> HRESULT {
+        if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+        if (!pbstrClearData) return E_POINTER;
+        *pbstrClearData = nullptr;
+        BYTE key[kDataKeySize];
+        HRESULT hr = ReadInstallationDataKey(key);
+        if (SUCCEEDED(hr)) hr = DecryptDataText(key, bstrEncryptedData, pbstrClearData, m_k1, m_k2);
+        SecureZeroMemory(key, sizeof key);
+        return hr;
+    });
 }
 
 // ---- site credentials ----
@@ -700,111 +755,123 @@ HRESULT CEFS::GetSiteField(SiteField field, long sessionHandle, long siteHandle,
 }
 
 STDMETHODIMP CEFS::SSOGetUserName(long lSessionHandle, long lSiteHandle, BSTR* pbstrUserName) {
-    return GetSiteField(SiteField::UserName, lSessionHandle, lSiteHandle, pbstrUserName);
+    return CatchAtComBoundary("CEFS::SSOGetUserName", [&]() -> HRESULT {
+        return GetSiteField(SiteField::UserName, lSessionHandle, lSiteHandle, pbstrUserName);
+    });
 }
 
 STDMETHODIMP CEFS::SSOGetPassword(long lSessionHandle, long lSiteHandle, BSTR* pbstrPassword) {
-    return GetSiteField(SiteField::Password, lSessionHandle, lSiteHandle, pbstrPassword);
+    return CatchAtComBoundary("CEFS::SSOGetPassword", [&]() -> HRESULT {
+        return GetSiteField(SiteField::Password, lSessionHandle, lSiteHandle, pbstrPassword);
+    });
 }
 
 STDMETHODIMP CEFS::SSOGetPIN(long lSessionHandle, long lSiteHandle, BSTR* pbstrPIN) {
-    return GetSiteField(SiteField::PIN, lSessionHandle, lSiteHandle, pbstrPIN);
+    return CatchAtComBoundary("CEFS::SSOGetPIN", [&]() -> HRESULT {
+        return GetSiteField(SiteField::PIN, lSessionHandle, lSiteHandle, pbstrPIN);
+    });
 }
 
 STDMETHODIMP CEFS::SSOGetComment(long lSessionHandle, long lSiteHandle, BSTR* pbstrComment) {
-    return GetSiteField(SiteField::Comment, lSessionHandle, lSiteHandle, pbstrComment);
+    return CatchAtComBoundary("CEFS::SSOGetComment", [&]() -> HRESULT {
+        return GetSiteField(SiteField::Comment, lSessionHandle, lSiteHandle, pbstrComment);
+    });
 }
 
 STDMETHODIMP CEFS::SSOGetSiteHandle(long lSessionHandle, BSTR bstrSiteKey, long* plSiteHandle) {
-    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
-    if (!plSiteHandle) return E_POINTER;
-    *plSiteHandle = 0;
-    if (!m_agentMode) RzUtilsLog(kLogSiteTrace, "%s(%ls)", "CEFS::SSOGetSiteHandle", TextOrEmpty(bstrSiteKey));
-    const CStringA key = Narrow(bstrSiteKey);
-    if (!IsUserSiteKey(key)) {
-        ReportError(SSOERR_INVALID_SITE);
-        return S_OK;
-    }
-    if (m_agentMode)
-        return Forward([&](ISSOAgent* agent) { return agent->SSOGetSiteHandle(lSessionHandle, bstrSiteKey, plSiteHandle); });
-    if (!IsSessionActive(lSessionHandle)) {
-        if (IsSessionActive()) RzUtilsLog(kLogDenied, "%s invalid session handle", "CEFS::SSOGetSiteHandle");
-        ReportError(SSOERR_NOT_LOGGED_IN);
-        return S_OK;
-    }
-    ReportError(SSOERR_OK);
-    if (m_ssoOption == 'D') {
-        RefreshCarrierList();
-        RzUtilsLog(kLogSiteTrace, "%s find carrier in string: %s", "CEFS::SSOGetSiteHandle", key.GetString());
-        CStringA list = CarrierList();
-        CStringA values[kSiteFieldCount];
-        ScopedWipe wipeList(list), wipe0(values[0]), wipe1(values[1]), wipe2(values[2]), wipe3(values[3]);
-        if (FindCarrierInList(list.GetString(), list.GetLength(), key, &values[0], &values[1], &values[2],
-                              &values[3])) {
-            RzUtilsLog(kLogSiteTrace, "%s found carrier", "CEFS::SSOGetSiteHandle");
-            m_currentSite.SetCarrier(key, values, SessionHandle());
-            *plSiteHandle = m_currentSite.CarrierHandle();
-            PrivTouchSession();
-            return S_OK;
-        }
-        RzUtilsLog(kLogSiteTrace, "%s carrier '%s' not found", "CEFS::SSOGetSiteHandle", key.GetString());
-    } else {
-        CComBSTR value;
-        long status = kRecordNotFoundStatus;
-        m_records.PrivLookupRecord(bstrSiteKey, &value, &status);
-        if (status == 0) {
-            m_currentSite.SetRecord(key, CStringA(value.m_str, static_cast<int>(value.Length())), SessionHandle());
-            *plSiteHandle = m_currentSite.LocalHandle();
-            PrivTouchSession();
-            return S_OK;
-        }
-    }
-    ReportError(SSOERR_SITE_NOT_FOUND);
-    return S_OK;
-}
-
-STDMETHODIMP CEFS::GetSiteValues(long lSessionHandle, BSTR bstrSiteKey, IDispatch* pdispDictionary) {
-    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
-    CComPtr<IDictionary> dictionary = SiteDictionaryOf(pdispDictionary);
-    const CStringA key = Narrow(bstrSiteKey);
-    if (!dictionary || key.IsEmpty()) return E_INVALIDARG;
-    if (m_agentMode) {
+    return CatchAtComBoundary("CEFS::SSOGetSiteHandle", [&]() -> HRESULT {
+        if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+        if (!plSiteHandle) return E_POINTER;
+        *plSiteHandle = 0;
+        if (!m_agentMode) RzUtilsLog(kLogSiteTrace, "%s(%ls)", "CEFS::SSOGetSiteHandle", TextOrEmpty(bstrSiteKey));
+        const CStringA key = Narrow(bstrSiteKey);
         if (!IsUserSiteKey(key)) {
             ReportError(SSOERR_INVALID_SITE);
             return S_OK;
         }
-        return Forward([&](ISSOAgent* agent) { return agent->GetSiteValues(lSessionHandle, bstrSiteKey, pdispDictionary); });
-    }
-    if (!IsSessionActive(lSessionHandle)) {
-        ReportError(SSOERR_NOT_LOGGED_IN);
-        return S_OK;
-    }
-    if (!IsUserSiteKey(key)) {
-        ReportError(SSOERR_INVALID_SITE);
-        return S_OK;
-    }
-    if (m_ssoOption == 'D') RefreshCarrierList();
-    auto isCurrent = [&] { return key == m_currentSite.SiteKey() && m_currentSite.IsCurrentIn(SessionHandle()); };
-    if (!isCurrent()) {
-        long siteHandle = 0;
-        SSOGetSiteHandle(lSessionHandle, bstrSiteKey, &siteHandle);
-        if (!isCurrent()) {
-            ReportError(SSOERR_SITE_NOT_FOUND);
+        if (m_agentMode)
+            return Forward([&](ISSOAgent* agent) { return agent->SSOGetSiteHandle(lSessionHandle, bstrSiteKey, plSiteHandle); });
+        if (!IsSessionActive(lSessionHandle)) {
+            if (IsSessionActive()) RzUtilsLog(kLogDenied, "%s invalid session handle", "CEFS::SSOGetSiteHandle");
+            ReportError(SSOERR_NOT_LOGGED_IN);
             return S_OK;
         }
-    }
-    CComBSTR values[kSiteFieldCount];
-    for (int i = 0; i < kSiteFieldCount; ++i) values[i] = CurrentSiteValue(static_cast<SiteField>(i));
-    bool keysUnreadable = false;
-    HRESULT hr = PutSiteValues(dictionary, values, &keysUnreadable);
-    for (CComBSTR& value : values) WipeBstr(value);
-    if (keysUnreadable) {
-        RzUtilsLog(kLogFailure, "%s unable to access keys array; hr = 0x%08x", "CEFS::GetSiteValues",
-                   static_cast<unsigned>(hr));
-        ReportError(SSOERR_INVALID_VALUE);
-        AtlReportError(CLSID_EFS, "Site value array", IID_IEFS, hr);
-    }
-    return hr;
+        ReportError(SSOERR_OK);
+        if (m_ssoOption == 'D') {
+            RefreshCarrierList();
+            RzUtilsLog(kLogSiteTrace, "%s find carrier in string: %s", "CEFS::SSOGetSiteHandle", key.GetString());
+            CStringA list = CarrierList();
+            CStringA values[kSiteFieldCount];
+            ScopedWipe wipeList(list), wipe0(values[0]), wipe1(values[1]), wipe2(values[2]), wipe3(values[3]);
+            if (FindCarrierInList(list.GetString(), list.GetLength(), key, &values[0], &values[1], &values[2],
+                                  &values[3])) {
+                RzUtilsLog(kLogSiteTrace, "%s found carrier", "CEFS::SSOGetSiteHandle");
+                m_currentSite.SetCarrier(key, values, SessionHandle());
+                *plSiteHandle = m_currentSite.CarrierHandle();
+                PrivTouchSession();
+                return S_OK;
+            }
+            RzUtilsLog(kLogSiteTrace, "%s carrier '%s' not found", "CEFS::SSOGetSiteHandle", key.GetString());
+        } else {
+            CComBSTR value;
+            long status = kRecordNotFoundStatus;
+            m_records.PrivLookupRecord(bstrSiteKey, &value, &status);
+            if (status == 0) {
+                m_currentSite.SetRecord(key, CStringA(value.m_str, static_cast<int>(value.Length())), SessionHandle());
+                *plSiteHandle = m_currentSite.LocalHandle();
+                PrivTouchSession();
+                return S_OK;
+            }
+        }
+        ReportError(SSOERR_SITE_NOT_FOUND);
+        return S_OK;
+    });
+}
+
+STDMETHODIMP CEFS::GetSiteValues(long lSessionHandle, BSTR bstrSiteKey, IDispatch* pdispDictionary) {
+    return CatchAtComBoundary("CEFS::GetSiteValues", [&]() -> HRESULT {
+        if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+        CComPtr<IDictionary> dictionary = SiteDictionaryOf(pdispDictionary);
+        const CStringA key = Narrow(bstrSiteKey);
+        if (!dictionary || key.IsEmpty()) return E_INVALIDARG;
+        if (m_agentMode) {
+            if (!IsUserSiteKey(key)) {
+                ReportError(SSOERR_INVALID_SITE);
+                return S_OK;
+            }
+            return Forward([&](ISSOAgent* agent) { return agent->GetSiteValues(lSessionHandle, bstrSiteKey, pdispDictionary); });
+        }
+        if (!IsSessionActive(lSessionHandle)) {
+            ReportError(SSOERR_NOT_LOGGED_IN);
+            return S_OK;
+        }
+        if (!IsUserSiteKey(key)) {
+            ReportError(SSOERR_INVALID_SITE);
+            return S_OK;
+        }
+        if (m_ssoOption == 'D') RefreshCarrierList();
+        auto isCurrent = [&] { return key == m_currentSite.SiteKey() && m_currentSite.IsCurrentIn(SessionHandle()); };
+        if (!isCurrent()) {
+            long siteHandle = 0;
+            SSOGetSiteHandle(lSessionHandle, bstrSiteKey, &siteHandle);
+            if (!isCurrent()) {
+                ReportError(SSOERR_SITE_NOT_FOUND);
+                return S_OK;
+            }
+        }
+        CComBSTR values[kSiteFieldCount];
+        for (int i = 0; i < kSiteFieldCount; ++i) values[i] = CurrentSiteValue(static_cast<SiteField>(i));
+        bool keysUnreadable = false;
+        HRESULT hr = PutSiteValues(dictionary, values, &keysUnreadable);
+        for (CComBSTR& value : values) WipeBstr(value);
+        if (keysUnreadable) {
+            RzUtilsLog(kLogFailure, "%s unable to access keys array; hr = 0x%08x", "CEFS::GetSiteValues",
+                       static_cast<unsigned>(hr));
+            ReportError(SSOERR_INVALID_VALUE);
+            AtlReportError(CLSID_EFS, "Site value array", IID_IEFS, hr);
+        }
+        return hr;
+    });
 }
 
 std::vector<CStringA> CEFS::GetSiteList(const CStringA& matchValue, long matchType) {
@@ -830,72 +897,78 @@ std::vector<CStringA> CEFS::GetSiteList(const CStringA& matchValue, long matchTy
 
 STDMETHODIMP CEFS::GetSites(long lSessionHandle, IDispatch* pdispDictionary, SSOMATCHTYPE eMatchType,
                             BSTR bstrMatchValue) {
-    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
-    CComPtr<IDictionary> dictionary = SiteDictionaryOf(pdispDictionary);
-    if (!dictionary) return E_INVALIDARG;
-    if (m_agentMode) {
-        return Forward([&](ISSOAgent* agent) {
-            return agent->GetSites(lSessionHandle, pdispDictionary, eMatchType, bstrMatchValue);
-        });
-    }
-    if (!IsSessionActive(lSessionHandle)) {
-        ReportError(SSOERR_NOT_LOGGED_IN);
+    return CatchAtComBoundary("CEFS::GetSites", [&]() -> HRESULT {
+        if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+        CComPtr<IDictionary> dictionary = SiteDictionaryOf(pdispDictionary);
+        if (!dictionary) return E_INVALIDARG;
+        if (m_agentMode) {
+            return Forward([&](ISSOAgent* agent) {
+                return agent->GetSites(lSessionHandle, pdispDictionary, eMatchType, bstrMatchValue);
+            });
+        }
+        if (!IsSessionActive(lSessionHandle)) {
+            ReportError(SSOERR_NOT_LOGGED_IN);
+            return S_OK;
+        }
+        HRESULT hr = PutSiteList(dictionary, GetSiteList(Narrow(bstrMatchValue), eMatchType));
+        if (FAILED(hr)) return hr;
+        ReportError(SSOERR_OK);
         return S_OK;
-    }
-    HRESULT hr = PutSiteList(dictionary, GetSiteList(Narrow(bstrMatchValue), eMatchType));
-    if (FAILED(hr)) return hr;
-    ReportError(SSOERR_OK);
-    return S_OK;
+    });
 }
 
 STDMETHODIMP CEFS::SSOWriteSiteInfo(BSTR bstrSiteKey, BSTR bstrUserName, BSTR bstrPassword1, BSTR bstrPassword2,
                                     BSTR bstrPIN, BSTR bstrComment, long* plStatus) {
-    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
-    auto finish = [&](long status) {
-        if (status != SSOERR_OK) ReportError(status);
+    return CatchAtComBoundary("CEFS::SSOWriteSiteInfo", [&]() -> HRESULT {
+        if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+        auto finish = [&](long status) {
+            if (status != SSOERR_OK) ReportError(status);
+            if (plStatus) *plStatus = status;
+            return S_OK;
+        };
+        RzUtilsLog(kLogSiteTrace, "CEFS::SSOWriteSiteInfo, site=%ls, name=%ls, pwd=%s", TextOrEmpty(bstrSiteKey),
+                   TextOrEmpty(bstrUserName),
+                   !bstrPassword1 ? "(null)" : SysStringLen(bstrPassword1) ? "non-empty" : "empty");
+        if (m_ssoOption == 'D') return finish(SSOERR_ACCESS_DENIED);
+        const CStringA key = Narrow(bstrSiteKey);
+        if (!IsUserSiteKey(key)) return finish(SSOERR_INVALID_SITE);
+        if (m_agentMode) {
+            long agentStatus = SSOERR_OK;
+            HRESULT hr = Forward([&](ISSOAgent* agent) {
+                return agent->SSOWriteSiteInfo(bstrSiteKey, bstrUserName, bstrPassword1, bstrPassword2, bstrPIN,
+                                               bstrComment, &agentStatus);
+            });
+            if (plStatus) *plStatus = agentStatus;
+            return hr;
+        }
+        if (!IsSessionActive()) return finish(SSOERR_NOT_LOGGED_IN);
+
+        CStringA password1 = Narrow(bstrPassword1), password2 = Narrow(bstrPassword2);
+        CStringA pin = Narrow(bstrPIN), comment = Narrow(bstrComment), master;
+        ScopedWipe wipe1(password1), wipe2(password2), wipePin(pin), wipeComment(comment), wipeMaster(master);
+        if (password1.GetLength() != password2.GetLength() ||
+            memcmp(password1.GetString(), password2.GetString(), static_cast<size_t>(password1.GetLength())) != 0)
+            return finish(SSOERR_PWD_MISMATCH);
+        if (!ReadSessionPassword(&master)) return finish(SSOERR_ENCRYPTION_ERROR);
+
+        long status = -1;
+        WriteSiteRecord(master, &status, SiteRecordMode::Site, key, Narrow(bstrUserName), password1, pin, comment);
+        PrivTouchSession();
         if (plStatus) *plStatus = status;
+        // A cipher failure keeps its code; the store's own refusal (a blank or over-long key, a
+        // failed write) keeps its status and is reported as a database error.
+        if (status != SSOERR_OK) ReportError(IsSSOErrorCode(status) ? status : static_cast<long>(SSOERR_DB_ERROR));
         return S_OK;
-    };
-    RzUtilsLog(kLogSiteTrace, "CEFS::SSOWriteSiteInfo, site=%ls, name=%ls, pwd=%s", TextOrEmpty(bstrSiteKey),
-               TextOrEmpty(bstrUserName),
-               !bstrPassword1 ? "(null)" : SysStringLen(bstrPassword1) ? "non-empty" : "empty");
-    if (m_ssoOption == 'D') return finish(SSOERR_ACCESS_DENIED);
-    const CStringA key = Narrow(bstrSiteKey);
-    if (!IsUserSiteKey(key)) return finish(SSOERR_INVALID_SITE);
-    if (m_agentMode) {
-        long agentStatus = SSOERR_OK;
-        HRESULT hr = Forward([&](ISSOAgent* agent) {
-            return agent->SSOWriteSiteInfo(bstrSiteKey, bstrUserName, bstrPassword1, bstrPassword2, bstrPIN,
-                                           bstrComment, &agentStatus);
-        });
-        if (plStatus) *plStatus = agentStatus;
-        return hr;
-    }
-    if (!IsSessionActive()) return finish(SSOERR_NOT_LOGGED_IN);
-
-    CStringA password1 = Narrow(bstrPassword1), password2 = Narrow(bstrPassword2);
-    CStringA pin = Narrow(bstrPIN), comment = Narrow(bstrComment), master;
-    ScopedWipe wipe1(password1), wipe2(password2), wipePin(pin), wipeComment(comment), wipeMaster(master);
-    if (password1.GetLength() != password2.GetLength() ||
-        memcmp(password1.GetString(), password2.GetString(), static_cast<size_t>(password1.GetLength())) != 0)
-        return finish(SSOERR_PWD_MISMATCH);
-    if (!ReadSessionPassword(&master)) return finish(SSOERR_ENCRYPTION_ERROR);
-
-    long status = -1;
-    WriteSiteRecord(master, &status, SiteRecordMode::Site, key, Narrow(bstrUserName), password1, pin, comment);
-    PrivTouchSession();
-    if (plStatus) *plStatus = status;
-    // A cipher failure keeps its code; the store's own refusal (a blank or over-long key, a
-    // failed write) keeps its status and is reported as a database error.
-    if (status != SSOERR_OK) ReportError(IsSSOErrorCode(status) ? status : static_cast<long>(SSOERR_DB_ERROR));
-    return S_OK;
+    });
 }
 
 STDMETHODIMP CEFS::SSOGetCurrentSite(BSTR* pbstrSiteKey) {
-    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
-    if (!pbstrSiteKey) return E_POINTER;
-    if (m_agentMode) return Forward([&](ISSOAgent* agent) { return agent->SSOGetCurrentSite(pbstrSiteKey); });
-    return ReturnText(m_records.CurrentKey(), pbstrSiteKey);
+    return CatchAtComBoundary("CEFS::SSOGetCurrentSite", [&]() -> HRESULT {
+        if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+        if (!pbstrSiteKey) return E_POINTER;
+        if (m_agentMode) return Forward([&](ISSOAgent* agent) { return agent->SSOGetCurrentSite(pbstrSiteKey); });
+        return ReturnText(m_records.CurrentKey(), pbstrSiteKey);
+    });
 }
 
 OBJECT_ENTRY_AUTO(CLSID_EFS, CEFS)

@@ -1,6 +1,7 @@
 // The credential manager's conversion of a store of the older file format into the database.
 #include "CEFS.h"
 
+#include "CatchAtBoundary.h"
 #include "CWmxLibrary.h"
 #include "ProcessState.h"
 #include "RzUtils.h"
@@ -19,17 +20,19 @@ void CEFS::PrepareConversionPath() {
 }
 
 STDMETHODIMP CEFS::DBTOESE() {
-    if (m_ssoOption == 'D') return S_OK;
-    if (m_ssoOption != 0 && m_ssoOption != 'A') return E_ACCESSDENIED;
-    CWmxLibrary& library = ProcessWmxLibrary();
-    if (!library.Load()) {
-        RzUtilsLog(kLogFailure, "CEFS::%s WMX.DLL not loaded: %d", "DBTOESE", 1);
-        return E_ACCESSDENIED;
-    }
-    PrepareConversionPath();
-    CMSESE* store = m_records.Store();
-    if (!store) return E_ACCESSDENIED;
-    return m_records.ConvertOlderStore(library, store->ConversionPath(), &m_olderStoreHandle);
+    return CatchAtComBoundary("CEFS::DBTOESE", [&]() -> HRESULT {
+        if (m_ssoOption == 'D') return S_OK;
+        if (m_ssoOption != 0 && m_ssoOption != 'A') return E_ACCESSDENIED;
+        CWmxLibrary& library = ProcessWmxLibrary();
+        if (!library.Load()) {
+            RzUtilsLog(kLogFailure, "CEFS::%s WMX.DLL not loaded: %d", "DBTOESE", 1);
+            return E_ACCESSDENIED;
+        }
+        PrepareConversionPath();
+        CMSESE* store = m_records.Store();
+        if (!store) return E_ACCESSDENIED;
+        return m_records.ConvertOlderStore(library, store->ConversionPath(), &m_olderStoreHandle);
+    });
 }
 
 void CEFS::ConvertOlderStore() {
@@ -48,9 +51,11 @@ void CEFS::ConvertOlderStore() {
 }
 
 STDMETHODIMP CEFS::ConvertToESE() {
-    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
-    // An object in agent mode has no store of its own in this process: the agent's is converted.
-    if (m_agentMode) return Forward([&](ISSOAgent* agent) { return agent->ConvertToESE(); });
-    ConvertOlderStore();
-    return S_OK;
+    return CatchAtComBoundary("CEFS::ConvertToESE", [&]() -> HRESULT {
+        if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+        // An object in agent mode has no store of its own in this process: the agent's is converted.
+        if (m_agentMode) return Forward([&](ISSOAgent* agent) { return agent->ConvertToESE(); });
+        ConvertOlderStore();
+        return S_OK;
+    });
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "AnsiText.h"
+#include "CatchAtBoundary.h"
 #include "CredentialXml.h"
 #include "HttpHelpers.h"
 #include "LoginRecordKeys.h"
@@ -154,74 +155,78 @@ HRESULT CEFS::ExportSSODBText(CStringA* utf8Text) {
 }
 
 STDMETHODIMP CEFS::PrivExportSSODBText(BSTR* text) {
-    if (!text) return E_POINTER;
-    *text = nullptr;
-    CStringA document;
-    ScopedWipe wipeDocument(document);
-    HRESULT hr = CheckExportAccess();
-    if (SUCCEEDED(hr)) hr = ExportSSODBText(&document);
-    const int length = document.IsEmpty() ? 0
-                       : MultiByteToWideChar(CP_UTF8, 0, document.GetString(), document.GetLength(), nullptr, 0);
-    *text = SysAllocStringLen(nullptr, static_cast<UINT>(length > 0 ? length : 0));
-    if (*text && length > 0)
-        MultiByteToWideChar(CP_UTF8, 0, document.GetString(), document.GetLength(), *text, length);
-    if (!*text) return E_OUTOFMEMORY;
-    return hr;
+    return CatchAtComBoundary("CEFS::PrivExportSSODBText", [&]() -> HRESULT {
+        if (!text) return E_POINTER;
+        *text = nullptr;
+        CStringA document;
+        ScopedWipe wipeDocument(document);
+        HRESULT hr = CheckExportAccess();
+        if (SUCCEEDED(hr)) hr = ExportSSODBText(&document);
+        const int length = document.IsEmpty() ? 0
+                           : MultiByteToWideChar(CP_UTF8, 0, document.GetString(), document.GetLength(), nullptr, 0);
+        *text = SysAllocStringLen(nullptr, static_cast<UINT>(length > 0 ? length : 0));
+        if (*text && length > 0)
+            MultiByteToWideChar(CP_UTF8, 0, document.GetString(), document.GetLength(), *text, length);
+        if (!*text) return E_OUTOFMEMORY;
+        return hr;
+    });
 }
 
 STDMETHODIMP CEFS::PrivExportSSODBToFile(BSTR file) {
-    if (!IsNonEmptyText(file)) return E_INVALIDARG;
-    HRESULT hr = CheckExportAccess();
-    if (FAILED(hr)) return hr;
-    CStringA document;
-    ScopedWipe wipeDocument(document);
-    const HRESULT exported = ExportSSODBText(&document);
-    if (FAILED(exported)) return exported;
+    return CatchAtComBoundary("CEFS::PrivExportSSODBToFile", [&]() -> HRESULT {
+        if (!IsNonEmptyText(file)) return E_INVALIDARG;
+        HRESULT hr = CheckExportAccess();
+        if (FAILED(hr)) return hr;
+        CStringA document;
+        ScopedWipe wipeDocument(document);
+        const HRESULT exported = ExportSSODBText(&document);
+        if (FAILED(exported)) return exported;
 
-    // Written beside the target and moved over it: a failed write leaves the target as it was.
-    const std::wstring target(file, SysStringLen(file));
-    // A read-only file is not replaced (Wine's move would replace it).
-    const DWORD attributes = GetFileAttributesW(target.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
-        return HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
-    const size_t slash = target.find_last_of(L"\\/");
-    const std::wstring folder = slash == std::wstring::npos ? std::wstring(L".") : target.substr(0, slash + 1);
-    wchar_t temporary[MAX_PATH + 1] = {};
-    if (!GetTempFileNameW(folder.c_str(), L"sso", 0, temporary)) {
-        hr = HRESULT_FROM_WIN32(GetLastError());
-        RzUtilsLogError(GetLastError(), kLogFailure, "CEFS::PrivExportSSODBToFile cannot write into the folder of the export");
-        return hr;
-    }
-    CScopedHandle out(CreateFileW(temporary, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!out.IsValid()) {
-        hr = HRESULT_FROM_WIN32(GetLastError());
-        DeleteFileW(temporary);
-        return hr;
-    }
-    DWORD written = 0;
-    if (!WriteFile(out.Get(), kUtf8Mark, sizeof kUtf8Mark, &written, nullptr) || written != sizeof kUtf8Mark)
-        hr = HRESULT_FROM_WIN32(GetLastError() ? GetLastError() : ERROR_WRITE_FAULT);
-    if (SUCCEEDED(hr)) hr = WriteExportText(document, out.Get());
-    if (SUCCEEDED(hr) && !FlushFileBuffers(out.Get())) hr = HRESULT_FROM_WIN32(GetLastError());
-    if (FAILED(hr)) {
-        WipeFile(out.Get());
+        // Written beside the target and moved over it: a failed write leaves the target as it was.
+        const std::wstring target(file, SysStringLen(file));
+        // A read-only file is not replaced (Wine's move would replace it).
+        const DWORD attributes = GetFileAttributesW(target.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+            return HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
+        const size_t slash = target.find_last_of(L"\\/");
+        const std::wstring folder = slash == std::wstring::npos ? std::wstring(L".") : target.substr(0, slash + 1);
+        wchar_t temporary[MAX_PATH + 1] = {};
+        if (!GetTempFileNameW(folder.c_str(), L"sso", 0, temporary)) {
+            hr = HRESULT_FROM_WIN32(GetLastError());
+            RzUtilsLogError(GetLastError(), kLogFailure, "CEFS::PrivExportSSODBToFile cannot write into the folder of the export");
+            return hr;
+        }
+        CScopedHandle out(CreateFileW(temporary, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!out.IsValid()) {
+            hr = HRESULT_FROM_WIN32(GetLastError());
+            DeleteFileW(temporary);
+            return hr;
+        }
+        DWORD written = 0;
+        if (!WriteFile(out.Get(), kUtf8Mark, sizeof kUtf8Mark, &written, nullptr) || written != sizeof kUtf8Mark)
+            hr = HRESULT_FROM_WIN32(GetLastError() ? GetLastError() : ERROR_WRITE_FAULT);
+        if (SUCCEEDED(hr)) hr = WriteExportText(document, out.Get());
+        if (SUCCEEDED(hr) && !FlushFileBuffers(out.Get())) hr = HRESULT_FROM_WIN32(GetLastError());
+        if (FAILED(hr)) {
+            WipeFile(out.Get());
+            out.Close();
+            DeleteFileW(temporary);
+            return hr;
+        }
         out.Close();
-        DeleteFileW(temporary);
-        return hr;
-    }
-    out.Close();
-    if (!MoveFileExW(temporary, target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        const DWORD error = GetLastError();
-        RzUtilsLogError(error, kLogFailure, "CEFS::PrivExportSSODBToFile cannot replace the export file");
-        CScopedHandle wipe(CreateFileW(temporary, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                       FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (wipe.IsValid()) WipeFile(wipe.Get());
-        wipe.Close();
-        DeleteFileW(temporary);
-        return HRESULT_FROM_WIN32(error);
-    }
-    return exported;
+        if (!MoveFileExW(temporary, target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            const DWORD error = GetLastError();
+            RzUtilsLogError(error, kLogFailure, "CEFS::PrivExportSSODBToFile cannot replace the export file");
+            CScopedHandle wipe(CreateFileW(temporary, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                           FILE_ATTRIBUTE_NORMAL, nullptr));
+            if (wipe.IsValid()) WipeFile(wipe.Get());
+            wipe.Close();
+            DeleteFileW(temporary);
+            return HRESULT_FROM_WIN32(error);
+        }
+        return exported;
+    });
 }
 
 // ---- import ----
@@ -369,26 +374,28 @@ HRESULT CEFS::ImportSSODB(BSTR xmlText, BSTR* errorText, CStringA* carrierList) 
 }
 
 STDMETHODIMP CEFS::PrivImportSSODBFromFile(BSTR file, BSTR* errorText) {
-    if (errorText) *errorText = nullptr;
-    if (!IsNonEmptyText(file)) return E_INVALIDARG;
-    CScopedHandle in(CreateFileW(file, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!in.IsValid()) return HRESULT_FROM_WIN32(GetLastError());
-    LARGE_INTEGER size = {};
-    if (!GetFileSizeEx(in.Get(), &size)) return HRESULT_FROM_WIN32(GetLastError());
-    if (size.QuadPart > kMaxImportFileBytes) return HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE);
-    const DWORD count = static_cast<DWORD>(size.QuadPart);
-    std::unique_ptr<BYTE[]> bytes(new (std::nothrow) BYTE[count ? count : 1]);
-    if (!bytes) return E_OUTOFMEMORY;
-    DWORD read = 0;
-    const bool readAll = ReadFile(in.Get(), bytes.get(), count, &read, nullptr) != FALSE;
-    const DWORD readError = GetLastError();
-    in.Close();
-    CComBSTR text;
-    HRESULT hr = !readAll ? HRESULT_FROM_WIN32(readError) : ImportFileText(bytes.get(), read, &text);
-    SecureZeroMemory(bytes.get(), count);
-    if (FAILED(hr)) return hr;
-    hr = ImportSSODB(text, errorText, nullptr);
-    SecureZeroMemory(text.m_str, text.ByteLength());
-    return hr;
+    return CatchAtComBoundary("CEFS::PrivImportSSODBFromFile", [&]() -> HRESULT {
+        if (errorText) *errorText = nullptr;
+        if (!IsNonEmptyText(file)) return E_INVALIDARG;
+        CScopedHandle in(CreateFileW(file, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!in.IsValid()) return HRESULT_FROM_WIN32(GetLastError());
+        LARGE_INTEGER size = {};
+        if (!GetFileSizeEx(in.Get(), &size)) return HRESULT_FROM_WIN32(GetLastError());
+        if (size.QuadPart > kMaxImportFileBytes) return HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE);
+        const DWORD count = static_cast<DWORD>(size.QuadPart);
+        std::unique_ptr<BYTE[]> bytes(new (std::nothrow) BYTE[count ? count : 1]);
+        if (!bytes) return E_OUTOFMEMORY;
+        DWORD read = 0;
+        const bool readAll = ReadFile(in.Get(), bytes.get(), count, &read, nullptr) != FALSE;
+        const DWORD readError = GetLastError();
+        in.Close();
+        CComBSTR text;
+        HRESULT hr = !readAll ? HRESULT_FROM_WIN32(readError) : ImportFileText(bytes.get(), read, &text);
+        SecureZeroMemory(bytes.get(), count);
+        if (FAILED(hr)) return hr;
+        hr = ImportSSODB(text, errorText, nullptr);
+        SecureZeroMemory(text.m_str, text.ByteLength());
+        return hr;
+    });
 }

@@ -13,6 +13,7 @@
 
 #include "AnsiText.h"
 #include "BuiltInLogin.h"
+#include "CatchAtBoundary.h"
 #include "LoginPrompts.h"
 #include "LoginRecordKeys.h"
 #include "MasterLoginRules.h"
@@ -171,52 +172,60 @@ HRESULT CEFS::CreateSession(const CStringA& password, const CStringA& userName, 
 }
 
 STDMETHODIMP CEFS::PrivTouchSession() {
-    if (m_agentMode) return Forward([&](ISSOAgent* agent) { return agent->PrivTouchSession(); });
-    SessionSharedMemory* view = m_session.View();
-    if (!view) return S_OK;
-    DWORD tick = GetTickCount();
-    // All ones means "no session".
-    view->activityTick = tick == SessionSharedMemory::kNoTick ? tick - 1 : tick;
-    return S_OK;
+    return CatchAtComBoundary("CEFS::PrivTouchSession", [&]() -> HRESULT {
+        if (m_agentMode) return Forward([&](ISSOAgent* agent) { return agent->PrivTouchSession(); });
+        SessionSharedMemory* view = m_session.View();
+        if (!view) return S_OK;
+        DWORD tick = GetTickCount();
+        // All ones means "no session".
+        view->activityTick = tick == SessionSharedMemory::kNoTick ? tick - 1 : tick;
+        return S_OK;
+    });
 }
 
 STDMETHODIMP CEFS::SSOSessionTimeRemaining(long* plRemainingSeconds) {
-    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
-    if (!plRemainingSeconds) return E_POINTER;
-    if (m_agentMode)
-        return Forward([&](ISSOAgent* agent) { return agent->SSOSessionTimeRemaining(plRemainingSeconds); });
-    *plRemainingSeconds = SessionSecondsRemaining();
-    return S_OK;
+    return CatchAtComBoundary("CEFS::SSOSessionTimeRemaining", [&]() -> HRESULT {
+        if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+        if (!plRemainingSeconds) return E_POINTER;
+        if (m_agentMode)
+            return Forward([&](ISSOAgent* agent) { return agent->SSOSessionTimeRemaining(plRemainingSeconds); });
+        *plRemainingSeconds = SessionSecondsRemaining();
+        return S_OK;
+    });
 }
 
 STDMETHODIMP CEFS::LoggedIn(VARIANT_BOOL* pboolLoggedIn) {
-    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
-    if (!pboolLoggedIn) return E_POINTER;
-    bool loggedIn;
-    if (m_agentMode) {
-        // The session of such a caller lives in the agent's process; this object has no view.
-        long seconds = 0;
-        loggedIn = SUCCEEDED(Forward([&](ISSOAgent* agent) { return agent->SSOSessionTimeRemaining(&seconds); })) &&
-                   seconds > 0;
-    } else {
-        loggedIn = IsSessionActive();
-    }
-    *pboolLoggedIn = loggedIn ? VARIANT_TRUE : VARIANT_FALSE;
-    return S_OK;
+    return CatchAtComBoundary("CEFS::LoggedIn", [&]() -> HRESULT {
+        if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+        if (!pboolLoggedIn) return E_POINTER;
+        bool loggedIn;
+        if (m_agentMode) {
+            // The session of such a caller lives in the agent's process; this object has no view.
+            long seconds = 0;
+            loggedIn = SUCCEEDED(Forward([&](ISSOAgent* agent) { return agent->SSOSessionTimeRemaining(&seconds); })) &&
+                       seconds > 0;
+        } else {
+            loggedIn = IsSessionActive();
+        }
+        *pboolLoggedIn = loggedIn ? VARIANT_TRUE : VARIANT_FALSE;
+        return S_OK;
+    });
 }
 
 STDMETHODIMP CEFS::SSOLogOut(long lSessionHandle) {
-    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
-    if (m_agentMode) return Forward([&](ISSOAgent* agent) { return agent->SSOLogOut(lSessionHandle); });
-    if (EndSession(lSessionHandle)) {
-        m_currentSite.Clear();
-        // The downloaded credentials go with the session.
-        ClearCarrierList(m_session.View());
-    } else {
-        RzUtilsLog(kLogProgress, "CEFS::SSOLogOut passed invalid session handle");
-        ReportError(SSOERR_ACCESS_DENIED);
-    }
-    return S_OK;
+    return CatchAtComBoundary("CEFS::SSOLogOut", [&]() -> HRESULT {
+        if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+        if (m_agentMode) return Forward([&](ISSOAgent* agent) { return agent->SSOLogOut(lSessionHandle); });
+        if (EndSession(lSessionHandle)) {
+            m_currentSite.Clear();
+            // The downloaded credentials go with the session.
+            ClearCarrierList(m_session.View());
+        } else {
+            RzUtilsLog(kLogProgress, "CEFS::SSOLogOut passed invalid session handle");
+            ReportError(SSOERR_ACCESS_DENIED);
+        }
+        return S_OK;
+    });
 }
 
 bool CEFS::EndSession(long sessionHandle) {
@@ -235,177 +244,183 @@ bool CEFS::EndSession(long sessionHandle) {
 }
 
 STDMETHODIMP CEFS::Resume(BSTR bstrReserved, long* plSessionHandle) {
-    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
-    ProcessGuard running(&ProcessState::resumeRunning);
-    if (!running.Taken()) {
-        // Another Resume of the process is running (SSOLogin's own call included).
-        if (plSessionHandle) *plSessionHandle = 0;
-        return S_OK;
-    }
-    if (!plSessionHandle) return E_POINTER;
-    if (m_agentMode) return Forward([&](ISSOAgent* agent) { return agent->Resume(bstrReserved, plSessionHandle); });
-
-    RzUtilsLog(kLogDetail, "CEFS::Resume");
-    *plSessionHandle = 0;
-    const bool reservedCode = bstrReserved && wcscmp(bstrReserved, kReservedResumeCode) == 0;
-    if ((m_ssoOption == 0 || m_ssoOption == 'A') && !reservedCode) {
-        if (m_databasePath.IsEmpty()) m_databasePath = m_records.Store()->DefaultDatabasePath();
-        bool opened = false;
-        StoreCondition condition = StoreCondition::Refused;
-        // A store without its master record (a first prompt that was cancelled) counts as missing.
-        bool missing = !FileExists(m_databasePath);
-        if (!missing) {
-            condition = OpenStore();
-            opened = true;
-            missing = condition == StoreCondition::Usable && !HasMasterRecord();
+    return CatchAtComBoundary("CEFS::Resume", [&]() -> HRESULT {
+        if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+        ProcessGuard running(&ProcessState::resumeRunning);
+        if (!running.Taken()) {
+            // Another Resume of the process is running (SSOLogin's own call included): the caller's
+            // handle is left as it is.
+            return S_OK;
         }
-        if (missing) {
-            ProcessGuard creating(&ProcessState::creatingDatabase);
-            if (creating.Taken()) {
-                RzUtilsLog(kLogProgress, "Resume creating SSO DB file");
-                SecretBstr userName, password;
-                bool created;
-                if (m_ssoOption == 'A') {
-                    created = PromptAndCreateSSODB(static_cast<IEFS*>(this), userName.Out(), password.Out(), nullptr,
-                                                   true, nullptr);
-                } else {
-                    created = SSOCreateDB(CComBSTR(kBuiltInMasterUserNameW), CComBSTR(kBuiltInMasterPasswordW),
-                                          nullptr) == S_OK;
-                    if (created) {
-                        userName.Assign(kBuiltInMasterUserNameW);
-                        password.Assign(kBuiltInMasterPasswordW);
+        if (!plSessionHandle) return E_POINTER;
+        if (m_agentMode) return Forward([&](ISSOAgent* agent) { return agent->Resume(bstrReserved, plSessionHandle); });
+
+        RzUtilsLog(kLogDetail, "CEFS::Resume");
+        *plSessionHandle = 0;
+        const bool reservedCode = bstrReserved && wcscmp(bstrReserved, kReservedResumeCode) == 0;
+        if ((m_ssoOption == 0 || m_ssoOption == 'A') && !reservedCode) {
+            if (m_databasePath.IsEmpty()) m_databasePath = m_records.Store()->DefaultDatabasePath();
+            bool opened = false;
+            StoreCondition condition = StoreCondition::Refused;
+            // A store without its master record (a first prompt that was cancelled) counts as missing.
+            bool missing = !FileExists(m_databasePath);
+            if (!missing) {
+                condition = OpenStore();
+                opened = true;
+                missing = condition == StoreCondition::Usable && !HasMasterRecord();
+            }
+            if (missing) {
+                ProcessGuard creating(&ProcessState::creatingDatabase);
+                if (creating.Taken()) {
+                    RzUtilsLog(kLogProgress, "Resume creating SSO DB file");
+                    SecretBstr userName, password;
+                    bool created;
+                    if (m_ssoOption == 'A') {
+                        created = PromptAndCreateSSODB(static_cast<IEFS*>(this), userName.Out(), password.Out(), nullptr,
+                                                       true, nullptr);
+                    } else {
+                        created = SSOCreateDB(CComBSTR(kBuiltInMasterUserNameW), CComBSTR(kBuiltInMasterPasswordW),
+                                              nullptr) == S_OK;
+                        if (created) {
+                            userName.Assign(kBuiltInMasterUserNameW);
+                            password.Assign(kBuiltInMasterPasswordW);
+                        }
                     }
+                    creating.Release();
+                    if (created) {
+                        HRESULT hr = SSOLogin(userName, password, plSessionHandle);
+                        running.Release();
+                        return hr;
+                    }
+                    opened = false;
                 }
-                creating.Release();
-                if (created) {
-                    HRESULT hr = SSOLogin(userName, password, plSessionHandle);
-                    running.Release();
-                    return hr;
-                }
-                opened = false;
+            }
+            if (!opened) condition = OpenStore();
+            if (condition != StoreCondition::Usable) {
+                RzUtilsLog(kLogFailure, "Resume failed to open SSO DB file '%s", m_databasePath.GetString());
+                ReportError(SSOERR_DB_ERROR);
+            } else {
+                ReportError(SSOERR_OK);
             }
         }
-        if (!opened) condition = OpenStore();
-        if (condition != StoreCondition::Usable) {
-            RzUtilsLog(kLogFailure, "Resume failed to open SSO DB file '%s", m_databasePath.GetString());
-            ReportError(SSOERR_DB_ERROR);
-        } else {
-            ReportError(SSOERR_OK);
+        if (IsSessionActive()) {
+            *plSessionHandle = SessionHandle();
+            PrivTouchSession();
         }
-    }
-    if (IsSessionActive()) {
-        *plSessionHandle = SessionHandle();
-        PrivTouchSession();
-    }
-    return S_FALSE;
+        return S_FALSE;
+    });
 }
 
 // ---- the master login ----
 
 STDMETHODIMP CEFS::SSOCreateDB(BSTR bstrUserName, BSTR bstrPassword, BSTR bstrDBFilePath) {
-    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
-    if (m_agentMode) {
-        // The store of such a caller lives in the agent's process; this object has none to create.
-        ReportError(SSOERR_ACCESS_DENIED);
-        return E_ACCESSDENIED;
-    }
-    CStringA userName, password;
-    ScopedWipe wipe(password);
-    LONG rule = ReadNewMasterLogin(bstrUserName, bstrPassword, &userName, &password);
-    if (rule == SSOERR_OK) {
-        if (userName.GetLength() > kMaxMasterLoginLength || password.GetLength() > kMaxMasterLoginLength)
-            rule = SSOERR_NAMEPWD_TOO_LONG;
-        else if (!(userName == kBuiltInMasterUserName && password == kBuiltInMasterPassword))
-            rule = static_cast<LONG>(CheckPasswordStrength(password));
-    }
-    if (rule != SSOERR_OK) {
-        ReportError(rule);
-        return E_INVALIDARG;
-    }
+    return CatchAtComBoundary("CEFS::SSOCreateDB", [&]() -> HRESULT {
+        if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+        if (m_agentMode) {
+            // The store of such a caller lives in the agent's process; this object has none to create.
+            ReportError(SSOERR_ACCESS_DENIED);
+            return E_ACCESSDENIED;
+        }
+        CStringA userName, password;
+        ScopedWipe wipe(password);
+        LONG rule = ReadNewMasterLogin(bstrUserName, bstrPassword, &userName, &password);
+        if (rule == SSOERR_OK) {
+            if (userName.GetLength() > kMaxMasterLoginLength || password.GetLength() > kMaxMasterLoginLength)
+                rule = SSOERR_NAMEPWD_TOO_LONG;
+            else if (!(userName == kBuiltInMasterUserName && password == kBuiltInMasterPassword))
+                rule = static_cast<LONG>(CheckPasswordStrength(password));
+        }
+        if (rule != SSOERR_OK) {
+            ReportError(rule);
+            return E_INVALIDARG;
+        }
 
-    const CStringA path(bstrDBFilePath ? bstrDBFilePath : L"");
-    if (!path.IsEmpty() && path != m_databasePath) {
-        ReportError(SSOERR_CHANGE_DB_PATH);
-        return E_UNEXPECTED;
-    }
-    if (m_databasePath.IsEmpty()) m_databasePath = m_records.Store()->DefaultDatabasePath();
-    CStringA folder;
-    if (RzUtilsGetFolderOfPath(m_databasePath, false, &folder)) RzUtilsCreateDirectoryPath(folder);
+        const CStringA path(bstrDBFilePath ? bstrDBFilePath : L"");
+        if (!path.IsEmpty() && path != m_databasePath) {
+            ReportError(SSOERR_CHANGE_DB_PATH);
+            return E_UNEXPECTED;
+        }
+        if (m_databasePath.IsEmpty()) m_databasePath = m_records.Store()->DefaultDatabasePath();
+        CStringA folder;
+        if (RzUtilsGetFolderOfPath(m_databasePath, false, &folder)) RzUtilsCreateDirectoryPath(folder);
 
-    RzUtilsLog(kLogDetail, "SSOCreateDB creating new SSO DB file at '%s'", m_databasePath.GetString());
-    m_records.EmptyCache();
-    // A store that already has its master login keeps it: replacing it would leave every site
-    // enciphered under a password nobody knows any more. A file the engine refuses is not touched.
-    if (OpenStore() != StoreCondition::Usable || m_records.LookupValue(kMasterRecordKey, nullptr) != LookupResult::Missing) {
-        ReportError(SSOERR_DB_CREATE_FAILED);
-        return E_FAIL;
-    }
-    if (volatile DWORD* tick = m_session.StoreChangeTick()) *tick = SessionSharedMemory::kNoTick;
+        RzUtilsLog(kLogDetail, "SSOCreateDB creating new SSO DB file at '%s'", m_databasePath.GetString());
+        m_records.EmptyCache();
+        // A store that already has its master login keeps it: replacing it would leave every site
+        // enciphered under a password nobody knows any more. A file the engine refuses is not touched.
+        if (OpenStore() != StoreCondition::Usable || m_records.LookupValue(kMasterRecordKey, nullptr) != LookupResult::Missing) {
+            ReportError(SSOERR_DB_CREATE_FAILED);
+            return E_FAIL;
+        }
+        if (volatile DWORD* tick = m_session.StoreChangeTick()) *tick = SessionSharedMemory::kNoTick;
 
-    long status = SSOERR_OK;
-    CStringA enciphered[2];  // user name, password
-    if (EncipherValue(password, &status, password, &enciphered[1], false) != 0 ||
-        EncipherValue(userName, &status, password, &enciphered[0], false) != 0)
-        return E_FAIL;
-    int size = 0;
-    std::unique_ptr<char[]> record = BuildSiteRecord(enciphered[0], enciphered[1], "", "", &size);
-    if (!record) {
-        ReportError(SSOERR_DB_CREATE_FAILED);
-        return E_FAIL;
-    }
-    // An insert: a master record that another process wrote meanwhile is not replaced either.
-    m_records.PrivInsertRecord(CComBSTR(kMasterRecordKey), CComBSTR(record.get()), size, &status);
-    if (status != 0) {
-        ReportError(SSOERR_DB_CREATE_FAILED);
-        return E_FAIL;
-    }
-    return S_OK;
+        long status = SSOERR_OK;
+        CStringA enciphered[2];  // user name, password
+        if (EncipherValue(password, &status, password, &enciphered[1], false) != 0 ||
+            EncipherValue(userName, &status, password, &enciphered[0], false) != 0)
+            return E_FAIL;
+        int size = 0;
+        std::unique_ptr<char[]> record = BuildSiteRecord(enciphered[0], enciphered[1], "", "", &size);
+        if (!record) {
+            ReportError(SSOERR_DB_CREATE_FAILED);
+            return E_FAIL;
+        }
+        // An insert: a master record that another process wrote meanwhile is not replaced either.
+        m_records.PrivInsertRecord(CComBSTR(kMasterRecordKey), CComBSTR(record.get()), size, &status);
+        if (status != 0) {
+            ReportError(SSOERR_DB_CREATE_FAILED);
+            return E_FAIL;
+        }
+        return S_OK;
+    });
 }
 
 STDMETHODIMP CEFS::SSOLogin(BSTR bstrUserName, BSTR bstrPassword, long* plSessionHandle) {
-    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
-    if (!plSessionHandle) return E_POINTER;
-    if (m_agentMode)
-        return Forward([&](ISSOAgent* agent) { return agent->SSOLogin(bstrUserName, bstrPassword, plSessionHandle); });
-    RzUtilsLog(kLogDetail, "SSOLogin(%ls)", Printable(bstrUserName));
-    *plSessionHandle = 0;
+    return CatchAtComBoundary("CEFS::SSOLogin", [&]() -> HRESULT {
+        if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+        if (!plSessionHandle) return E_POINTER;
+        if (m_agentMode)
+            return Forward([&](ISSOAgent* agent) { return agent->SSOLogin(bstrUserName, bstrPassword, plSessionHandle); });
+        RzUtilsLog(kLogDetail, "SSOLogin(%ls)", Printable(bstrUserName));
+        *plSessionHandle = 0;
 
-    // An active session of the user is handed out as it is.
-    long resumed = 0;
-    Resume(nullptr, &resumed);
-    if (resumed != 0) {
-        *plSessionHandle = resumed;
+        // An active session of the user is handed out as it is.
+        long resumed = 0;
+        Resume(nullptr, &resumed);
+        if (resumed != 0) {
+            *plSessionHandle = resumed;
+            return S_OK;
+        }
+
+        if (m_ssoOption == 'A') {
+            ProcessState& process = Process();
+            const long long now = Now();
+            if (static_cast<double>(now - ReadLastLoginTime()) / kSecondsPerDay > process.InactiveDays()) {
+                ReportError(SSOERR_INACTIVEDAYS_EXCEEDED);
+                return S_OK;
+            }
+            const long long lockout = ReadLockoutTime();
+            process.SetLockoutTime(lockout);
+            if (static_cast<DWORD>(now) - static_cast<DWORD>(lockout) < process.LockoutSeconds()) {
+                ReportError(SSOERR_TOO_MANY_FAILED_LOGINS);
+                return S_OK;
+            }
+        }
+
+        ReportError(SSOERR_OK);
+        long handle = 0;
+        if (m_ssoOption == 0 || m_ssoOption == 'A')
+            handle = LocalLogin(bstrUserName, bstrPassword);
+        else if (m_ssoOption == 'D')
+            handle = ServerLogin(bstrUserName, bstrPassword);
+        else
+            ReportError(SSOERR_BAD_LOGIN);
+
+        if (handle == 0 && m_lastError != SSOERR_BAD_LOGIN)
+            RzUtilsLog(kLogFailure, "SSOLogin(%ls) failed: %s", Printable(bstrUserName), m_lastErrorText.GetString());
+        *plSessionHandle = handle;
         return S_OK;
-    }
-
-    if (m_ssoOption == 'A') {
-        ProcessState& process = Process();
-        const long long now = Now();
-        if (static_cast<double>(now - ReadLastLoginTime()) / kSecondsPerDay > process.InactiveDays()) {
-            ReportError(SSOERR_INACTIVEDAYS_EXCEEDED);
-            return S_OK;
-        }
-        const long long lockout = ReadLockoutTime();
-        process.SetLockoutTime(lockout);
-        if (static_cast<DWORD>(now) - static_cast<DWORD>(lockout) < process.LockoutSeconds()) {
-            ReportError(SSOERR_TOO_MANY_FAILED_LOGINS);
-            return S_OK;
-        }
-    }
-
-    ReportError(SSOERR_OK);
-    long handle = 0;
-    if (m_ssoOption == 0 || m_ssoOption == 'A')
-        handle = LocalLogin(bstrUserName, bstrPassword);
-    else if (m_ssoOption == 'D')
-        handle = ServerLogin(bstrUserName, bstrPassword);
-    else
-        ReportError(SSOERR_BAD_LOGIN);
-
-    if (handle == 0 && m_lastError != SSOERR_BAD_LOGIN)
-        RzUtilsLog(kLogFailure, "SSOLogin(%ls) failed: %s", Printable(bstrUserName), m_lastErrorText.GetString());
-    *plSessionHandle = handle;
-    return S_OK;
+    });
 }
 
 long CEFS::LocalLogin(BSTR bstrUserName, BSTR bstrPassword) {
@@ -469,59 +484,61 @@ long CEFS::LocalLogin(BSTR bstrUserName, BSTR bstrPassword) {
 
 STDMETHODIMP CEFS::SSOWriteMaster(BSTR bstrUserName, BSTR bstrPassword1, BSTR bstrPassword2, BSTR bstrPIN,
                                   BSTR bstrComment, long* plSessionHandle) {
-    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
-    if (m_ssoOption == 'D') return S_OK;
-    if (!plSessionHandle) return E_POINTER;
-    if (m_agentMode) {
-        return Forward([&](ISSOAgent* agent) {
-            return agent->SSOWriteMaster(bstrUserName, bstrPassword1, bstrPassword2, bstrPIN, bstrComment,
-                                         plSessionHandle);
-        });
-    }
-    *plSessionHandle = 0;
-    const long session = SessionHandle();
-    if (session == 0 || SessionSecondsRemaining() <= 0) {
-        ReportError(SSOERR_NOT_LOGGED_IN);
-        return S_OK;
-    }
+    return CatchAtComBoundary("CEFS::SSOWriteMaster", [&]() -> HRESULT {
+        if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+        if (m_ssoOption == 'D') return S_OK;
+        if (!plSessionHandle) return E_POINTER;
+        if (m_agentMode) {
+            return Forward([&](ISSOAgent* agent) {
+                return agent->SSOWriteMaster(bstrUserName, bstrPassword1, bstrPassword2, bstrPIN, bstrComment,
+                                             plSessionHandle);
+            });
+        }
+        *plSessionHandle = 0;
+        const long session = SessionHandle();
+        if (session == 0 || SessionSecondsRemaining() <= 0) {
+            ReportError(SSOERR_NOT_LOGGED_IN);
+            return S_OK;
+        }
 
-    CStringA userName, password;
-    ScopedWipe wipe(password);
-    LONG rule = ReadNewMasterLogin(bstrUserName, bstrPassword1, &userName, &password);
-    if (rule == SSOERR_OK) {
-        if (password.GetLength() < kMinMasterPasswordLength)
-            rule = SSOERR_PWD_TOO_SHORT;
-        else if (password.GetLength() > kMaxMasterLoginLength || userName.GetLength() > kMaxMasterLoginLength)
-            rule = SSOERR_PWD_TOO_LONG;
-        else if (!IsStrongPassword(password))
-            rule = SSOERR_PWD_TOO_SIMPLE;
-        else if (!SameText(bstrPassword1, bstrPassword2))
-            rule = SSOERR_PWD_MISMATCH;
-    }
-    if (rule != SSOERR_OK) {
-        ReportError(rule);
-        return S_OK;
-    }
+        CStringA userName, password;
+        ScopedWipe wipe(password);
+        LONG rule = ReadNewMasterLogin(bstrUserName, bstrPassword1, &userName, &password);
+        if (rule == SSOERR_OK) {
+            if (password.GetLength() < kMinMasterPasswordLength)
+                rule = SSOERR_PWD_TOO_SHORT;
+            else if (password.GetLength() > kMaxMasterLoginLength || userName.GetLength() > kMaxMasterLoginLength)
+                rule = SSOERR_PWD_TOO_LONG;
+            else if (!IsStrongPassword(password))
+                rule = SSOERR_PWD_TOO_SIMPLE;
+            else if (!SameText(bstrPassword1, bstrPassword2))
+                rule = SSOERR_PWD_MISMATCH;
+        }
+        if (rule != SSOERR_OK) {
+            ReportError(rule);
+            return S_OK;
+        }
 
-    CStringA oldPassword;
-    ScopedWipe wipeOld(oldPassword);
-    if (!ReadSessionPassword(&oldPassword)) {
-        ReportError(SSOERR_ENCRYPTION_ERROR);
-        return S_OK;
-    }
-    CStringA currentRecord;
-    ScopedWipe wipeRecord(currentRecord);
-    if (!ChangeMasterLogin(oldPassword, userName, password, m_currentSite.SiteKey(), &currentRecord)) return S_OK;
+        CStringA oldPassword;
+        ScopedWipe wipeOld(oldPassword);
+        if (!ReadSessionPassword(&oldPassword)) {
+            ReportError(SSOERR_ENCRYPTION_ERROR);
+            return S_OK;
+        }
+        CStringA currentRecord;
+        ScopedWipe wipeRecord(currentRecord);
+        if (!ChangeMasterLogin(oldPassword, userName, password, m_currentSite.SiteKey(), &currentRecord)) return S_OK;
 
-    // The store now answers to the new master login only: the session follows it. The object's
-    // current site stays, with its record as it now reads under the new login.
-    EndSession(session);
-    SSOLogin(bstrUserName, bstrPassword1, plSessionHandle);
-    if (*plSessionHandle != 0 && !currentRecord.IsEmpty())
-        m_currentSite.ReplaceRecord(currentRecord, *plSessionHandle);
-    else
-        m_currentSite.Clear();
-    return S_OK;
+        // The store now answers to the new master login only: the session follows it. The object's
+        // current site stays, with its record as it now reads under the new login.
+        EndSession(session);
+        SSOLogin(bstrUserName, bstrPassword1, plSessionHandle);
+        if (*plSessionHandle != 0 && !currentRecord.IsEmpty())
+            m_currentSite.ReplaceRecord(currentRecord, *plSessionHandle);
+        else
+            m_currentSite.Clear();
+        return S_OK;
+    });
 }
 
 bool CEFS::ChangeMasterLogin(const CStringA& oldPassword, const CStringA& userName, const CStringA& password,

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "AnsiText.h"
+#include "CatchAtBoundary.h"
 #include "ClientConfig.h"
 #include "CredentialListText.h"
 #include "HttpHelpers.h"
@@ -181,60 +182,68 @@ CStringA CEFS::CarrierList() const {
 // ---- the service's pages ----
 
 STDMETHODIMP CEFS::GetWebAdminURL(BSTR* pbstrKWAdminURL) {
-    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
-    if (!pbstrKWAdminURL) return E_POINTER;
-    if (m_agentMode) return Forward([&](ISSOAgent* agent) { return agent->GetWebAdminURL(pbstrKWAdminURL); });
-    const KWServerFacts server = EnsureKWServerVersion();
-    CStringA host, url;
-    GetCorvRegStringValue("CVLMServer", &host, CORVREG_USER_THEN_MACHINE);
-    if (!host.IsEmpty())
-        GenerateURL(&url, server.secure ? URLSCHEME_HTTPS : URLSCHEME_HTTP, "CVLMWeb/Login.aspx", host, 0, nullptr);
-    *pbstrKWAdminURL = url.AllocSysString();
-    return *pbstrKWAdminURL ? S_OK : E_OUTOFMEMORY;
+    return CatchAtComBoundary("CEFS::GetWebAdminURL", [&]() -> HRESULT {
+        if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+        if (!pbstrKWAdminURL) return E_POINTER;
+        if (m_agentMode) return Forward([&](ISSOAgent* agent) { return agent->GetWebAdminURL(pbstrKWAdminURL); });
+        const KWServerFacts server = EnsureKWServerVersion();
+        CStringA host, url;
+        GetCorvRegStringValue("CVLMServer", &host, CORVREG_USER_THEN_MACHINE);
+        if (!host.IsEmpty())
+            GenerateURL(&url, server.secure ? URLSCHEME_HTTPS : URLSCHEME_HTTP, "CVLMWeb/Login.aspx", host, 0, nullptr);
+        *pbstrKWAdminURL = url.AllocSysString();
+        return *pbstrKWAdminURL ? S_OK : E_OUTOFMEMORY;
+    });
 }
 
 STDMETHODIMP CEFS::Configure() {
-    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
-    CStringA url;
-    RzUtilsGetCorvManagementURL(&url);
-    return BrowseToURL(1, url, "CEFS::Configure");
+    return CatchAtComBoundary("CEFS::Configure", [&]() -> HRESULT {
+        if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+        CStringA url;
+        RzUtilsGetCorvManagementURL(&url);
+        return BrowseToURL(1, url, "CEFS::Configure");
+    });
 }
 
 STDMETHODIMP CEFS::QuickLink(BSTR dovproduct) {
-    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
-    CStringA product(dovproduct ? dovproduct : L"");
-    product.MakeLower();
-    const CStringA url = ServiceBaseURL() + "/qlinks.asp?system=" + PercentEncode(product);
-    return BrowseToURL(8, url, "CEFS::QuickLink");
+    return CatchAtComBoundary("CEFS::QuickLink", [&]() -> HRESULT {
+        if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+        CStringA product(dovproduct ? dovproduct : L"");
+        product.MakeLower();
+        const CStringA url = ServiceBaseURL() + "/qlinks.asp?system=" + PercentEncode(product);
+        return BrowseToURL(8, url, "CEFS::QuickLink");
+    });
 }
 
 STDMETHODIMP CEFS::UploadFile(long mode, BSTR localFileName, BSTR urlOrServerPath, BSTR ServerFileName,
                               long maxFileSizeBytes, long* plStatus) {
-    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
-    if (!plStatus) return E_POINTER;
-    if (m_agentMode) {
-        return Forward([&](ISSOAgent* agent) {
-            return agent->UploadFile(mode, localFileName, urlOrServerPath, ServerFileName, maxFileSizeBytes, plStatus);
-        });
-    }
-    try {
-        // The host is always the configured service's: a caller names only the path.
-        const CStringA localFile(localFileName ? localFileName : L"");
-        const CStringA serverPath(urlOrServerPath ? urlOrServerPath : L"");
-        const CStringA baseURL = ServiceBaseURL() + "/" + serverPath;
-        RzUtilsLog(kLogDetail, "CEFS::UploadFile -- Server Path is '%s', Local File is '%s'",
-                   UrlWithoutQuery(baseURL).GetString(), localFile.GetString());
-        CStringA requestPath;
-        if (mode != 0) {
-            RzUtilsLog(kLogDetail, "CEFS::UploadFile, post mode");
-        } else {
-            requestPath = ServerFileName ? ServerFileName : L"";
-            RzUtilsLog(kLogDetail, "CEFS::UploadFile, put mode, ServerFileName is %s",
-                       UrlWithoutQuery(requestPath).GetString());
+    return CatchAtComBoundary("CEFS::UploadFile", [&]() -> HRESULT {
+        if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+        if (!plStatus) return E_POINTER;
+        if (m_agentMode) {
+            return Forward([&](ISSOAgent* agent) {
+                return agent->UploadFile(mode, localFileName, urlOrServerPath, ServerFileName, maxFileSizeBytes, plStatus);
+            });
         }
-        *plStatus = HttpSendReqEx(requestPath, baseURL, localFile);
-    } catch (...) {
-        *plStatus = -99;
-    }
-    return S_OK;
+        try {
+            // The host is always the configured service's: a caller names only the path.
+            const CStringA localFile(localFileName ? localFileName : L"");
+            const CStringA serverPath(urlOrServerPath ? urlOrServerPath : L"");
+            const CStringA baseURL = ServiceBaseURL() + "/" + serverPath;
+            RzUtilsLog(kLogDetail, "CEFS::UploadFile -- Server Path is '%s', Local File is '%s'",
+                       UrlWithoutQuery(baseURL).GetString(), localFile.GetString());
+            CStringA requestPath;
+            if (mode != 0) {
+                RzUtilsLog(kLogDetail, "CEFS::UploadFile, post mode");
+            } else {
+                requestPath = ServerFileName ? ServerFileName : L"";
+                RzUtilsLog(kLogDetail, "CEFS::UploadFile, put mode, ServerFileName is %s",
+                           UrlWithoutQuery(requestPath).GetString());
+            }
+            *plStatus = HttpSendReqEx(requestPath, baseURL, localFile);
+        } catch (...) {
+            *plStatus = -99;
+        }
+        return S_OK;
+    });
 }

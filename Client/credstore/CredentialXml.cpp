@@ -91,9 +91,10 @@ bool ExportDocument::AddEntry(const std::wstring& key, const std::wstring& userN
                               const std::wstring& pin, const std::wstring& comment) {
     if (!IsXmlText(key) || !IsXmlText(userName) || !IsXmlText(password) || !IsXmlText(pin) || !IsXmlText(comment))
         return false;
-    // Grown in place: a copy would leave clear texts behind in freed memory.
-    const size_t needed =
-        m_text.size() + 200 + 2 * (key.size() + userName.size() + password.size() + pin.size() + comment.size());
+    // Grown in place: a copy would leave clear texts behind in freed memory. Escaping makes a
+    // character at most five ("&amp;", "&#13;"); the entry's own markup is under 200 characters.
+    const size_t needed = m_text.size() + 200 + sizeof kDocumentTail / sizeof kDocumentTail[0] +
+                          5 * (key.size() + userName.size() + password.size() + pin.size() + comment.size());
     if (m_text.capacity() < needed) Reserve(2 * needed);
     m_text += L"    <SSOEntry>\r\n        <Carrier>";
     AppendEscaped(m_text, key);

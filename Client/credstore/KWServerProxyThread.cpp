@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 
+#include "CatchAtBoundary.h"
 #include "HttpHelpers.h"
 #include "RzUtils.h"
 #include "ScopedHandle.h"
@@ -79,7 +80,7 @@ void StoreProxyField(char (&field)[128], const CStringA& text) {
 
 DWORD WINAPI KWServerProxyThreadProc(LPVOID parameter) {
     std::unique_ptr<ProxyThreadStart> start(static_cast<ProxyThreadStart*>(parameter));
-    Run(start.get());
+    CatchAtBoundary(kName, [&] { Run(start.get()); });
     CloseHandle(start->started);
     const HMODULE module = start->module;
     start.reset();

@@ -3,6 +3,7 @@
 #include <atlbase.h>
 #include <atlstr.h>
 
+#include "CatchAtBoundary.h"
 #include "CDBLoginInfoDlg.h"
 #include "CLoginDlg.h"
 #include "CorvCliResource.h"
@@ -35,21 +36,23 @@ void ShowFailure(UINT messageId) {
 
 bool PromptAndCreateSSODB(IEFS* pEFS, BSTR* pbstrUserName, BSTR* pbstrPassword, bool* pbGoToConfig,
                           bool bHideConfigBox, HWND hWndOwner) {
-    if (!pEFS || !pbstrUserName || !pbstrPassword) return false;
-    CDBLoginInfoDlg dlg(bHideConfigBox);
-    for (;;) {
-        if (dlg.DoModal(hWndOwner) != IDOK) return false;
-        SecretBstr userName(dlg.UserName()), password(dlg.Password());
-        // Out of memory: reported as no database, never thrown through the caller's COM method.
-        if (!userName || !password) return false;
-        if (pEFS->SSOCreateDB(userName, password, nullptr) == S_OK) {
-            *pbstrUserName = userName.Detach();
-            *pbstrPassword = password.Detach();
-            if (pbGoToConfig) *pbGoToConfig = dlg.GoToConfiguration();
-            return true;
+    return CatchAtBoundary<bool>("PromptAndCreateSSODB", false, false, [&]() -> bool {
+        if (!pEFS || !pbstrUserName || !pbstrPassword) return false;
+        CDBLoginInfoDlg dlg(bHideConfigBox);
+        for (;;) {
+            if (dlg.DoModal(hWndOwner) != IDOK) return false;
+            SecretBstr userName(dlg.UserName()), password(dlg.Password());
+            // Out of memory: reported as no database, never thrown through the caller's COM method.
+            if (!userName || !password) return false;
+            if (pEFS->SSOCreateDB(userName, password, nullptr) == S_OK) {
+                *pbstrUserName = userName.Detach();
+                *pbstrPassword = password.Detach();
+                if (pbGoToConfig) *pbGoToConfig = dlg.GoToConfiguration();
+                return true;
+            }
+            ShowFailure(IDS_CREATE_DB_FAILED);
         }
-        ShowFailure(IDS_CREATE_DB_FAILED);
-    }
+    });
 }
 
 bool PromptLogin(IEFS* pEFS) {

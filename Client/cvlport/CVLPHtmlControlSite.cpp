@@ -1,6 +1,7 @@
 #include "CVLPHtmlControlSite.h"
 
 #include "CVLPortView.h"
+#include "CatchAtBoundary.h"
 
 BEGIN_INTERFACE_MAP(CCVLPHtmlControlSite, COleControlSite)
     INTERFACE_PART(CCVLPHtmlControlSite, __uuidof(IDocHostUIHandler), DocHostUIHandler)
@@ -26,10 +27,12 @@ CCVLPortView* CCVLPHtmlControlSite::GetView() const {
         return static_cast<HRESULT>(pThis->ExternalQueryInterface(&iid, ppvObj));               \
     }
 
-#define CVLP_TO_VIEW(part, call)                          \
-    METHOD_PROLOGUE_EX_(CCVLPHtmlControlSite, part)       \
-    CCVLPortView* view = pThis->GetView();                \
-    return view ? view->call : E_FAIL;
+#define CVLP_TO_VIEW(part, call)                                                     \
+    METHOD_PROLOGUE_EX_(CCVLPHtmlControlSite, part)                                  \
+    CCVLPortView* view = pThis->GetView();                                           \
+    return CatchAtComBoundary("CCVLPHtmlControlSite::" #part, [&]() -> HRESULT {     \
+        return view ? view->call : E_FAIL;                                           \
+    });
 
 CVLP_SITE_UNKNOWN(DocHostUIHandler)
 CVLP_SITE_UNKNOWN(DocHostShowUI)

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "CVLPortView.h"
+#include "CatchAtBoundary.h"
 #include "MainFrame.h"
 
 namespace {
@@ -105,12 +106,13 @@ VARIANT_BOOL AsVariantBool(BOOL value) { return value ? VARIANT_TRUE : VARIANT_F
         m_pView->call;                               \
         return S_OK;                                 \
     }
-#define WEBOC_GET_TEXT(method, getter)            \
-    STDMETHODIMP CWebOCHandler::method(BSTR* p) { \
-        WEBOC_ENTER();                            \
-        WEBOC_OUT(p, nullptr);                    \
-        WEBOC_NEED_VIEW();                        \
-        return NewBstr(m_pView->getter(), p);     \
+#define WEBOC_GET_TEXT(method, getter)                                                   \
+    STDMETHODIMP CWebOCHandler::method(BSTR* p) {                                        \
+        WEBOC_ENTER();                                                                   \
+        WEBOC_OUT(p, nullptr);                                                           \
+        WEBOC_NEED_VIEW();                                                               \
+        return CatchAtComBoundary("CWebOCHandler::" #method,                             \
+                                  [&]() -> HRESULT { return NewBstr(m_pView->getter(), p); }); \
     }
 
 STDMETHODIMP CWebOCHandler::InterfaceSupportsErrorInfo(REFIID riid) {
@@ -184,20 +186,24 @@ STDMETHODIMP CWebOCHandler::ExecWB(OLECMDID cmdID, OLECMDEXECOPT cmdexecopt, VAR
 
 STDMETHODIMP CWebOCHandler::Navigate(BSTR URL, VARIANT* Flags, VARIANT* TargetFrameName, VARIANT* PostData,
                                      VARIANT* Headers) {
-    WEBOC_ENTER();
-    // The logged address goes without its query, which may carry what the page was sent.
-    std::wstring shown = URL ? std::wstring(URL, SysStringLen(URL)) : std::wstring();
-    shown = shown.substr(0, shown.find(L'?'));
-    TRACE("CVLPort process %d navigating to %ls\n", static_cast<int>(GetCurrentProcessId()), shown.c_str());
-    WEBOC_NEED_VIEW();
-    return NavigateView(Narrow(URL), Flags, TargetFrameName, PostData, Headers, false);
+    return CatchAtComBoundary("CWebOCHandler::Navigate", [&]() -> HRESULT {
+        WEBOC_ENTER();
+        // The logged address goes without its query, which may carry what the page was sent.
+        std::wstring shown = URL ? std::wstring(URL, SysStringLen(URL)) : std::wstring();
+        shown = shown.substr(0, shown.find(L'?'));
+        TRACE("CVLPort process %d navigating to %ls\n", static_cast<int>(GetCurrentProcessId()), shown.c_str());
+        WEBOC_NEED_VIEW();
+        return NavigateView(Narrow(URL), Flags, TargetFrameName, PostData, Headers, false);
+    });
 }
 
 STDMETHODIMP CWebOCHandler::Navigate2(VARIANT* URL, VARIANT* Flags, VARIANT* TargetFrameName, VARIANT* PostData,
                                       VARIANT* Headers) {
-    WEBOC_ENTER();
-    WEBOC_NEED_VIEW();
-    return NavigateView(TextOf(URL), Flags, TargetFrameName, PostData, Headers, true);
+    return CatchAtComBoundary("CWebOCHandler::Navigate2", [&]() -> HRESULT {
+        WEBOC_ENTER();
+        WEBOC_NEED_VIEW();
+        return NavigateView(TextOf(URL), Flags, TargetFrameName, PostData, Headers, true);
+    });
 }
 
 HRESULT CWebOCHandler::NavigateView(const CString& url, VARIANT* Flags, VARIANT* TargetFrameName, VARIANT* PostData,
@@ -215,16 +221,18 @@ HRESULT CWebOCHandler::NavigateView(const CString& url, VARIANT* Flags, VARIANT*
 }
 
 STDMETHODIMP CWebOCHandler::Refresh2(VARIANT* Level) {
-    WEBOC_ENTER();
-    WEBOC_NEED_VIEW();
-    ATL::CComVariant level = Plain(Level);
-    int nLevel = REFRESH_NORMAL;
-    if (level.vt != VT_EMPTY && level.vt != VT_ERROR) {
-        if (FAILED(VariantChangeType(&level, &level, 0, VT_I4))) return E_INVALIDARG;
-        nLevel = level.lVal;
-    }
-    m_pView->Refresh2(nLevel);
-    return S_OK;
+    return CatchAtComBoundary("CWebOCHandler::Refresh2", [&]() -> HRESULT {
+        WEBOC_ENTER();
+        WEBOC_NEED_VIEW();
+        ATL::CComVariant level = Plain(Level);
+        int nLevel = REFRESH_NORMAL;
+        if (level.vt != VT_EMPTY && level.vt != VT_ERROR) {
+            if (FAILED(VariantChangeType(&level, &level, 0, VT_I4))) return E_INVALIDARG;
+            nLevel = level.lVal;
+        }
+        m_pView->Refresh2(nLevel);
+        return S_OK;
+    });
 }
 
 STDMETHODIMP CWebOCHandler::Quit() {
@@ -243,27 +251,33 @@ STDMETHODIMP CWebOCHandler::ClientToWindow(int* pcx, int* pcy) {
 }
 
 STDMETHODIMP CWebOCHandler::PutProperty(BSTR Property, VARIANT vtValue) {
-    WEBOC_ENTER();
-    WEBOC_NEED_VIEW();
-    m_pView->PutProperty(Narrow(Property), vtValue);
-    return S_OK;
+    return CatchAtComBoundary("CWebOCHandler::PutProperty", [&]() -> HRESULT {
+        WEBOC_ENTER();
+        WEBOC_NEED_VIEW();
+        m_pView->PutProperty(Narrow(Property), vtValue);
+        return S_OK;
+    });
 }
 
 STDMETHODIMP CWebOCHandler::GetProperty(BSTR Property, VARIANT* pvtValue) {
-    WEBOC_ENTER();
-    if (!pvtValue) return E_POINTER;
-    VariantInit(pvtValue);
-    WEBOC_NEED_VIEW();
-    COleVariant value = m_pView->GetProperty(Narrow(Property));
-    return VariantCopy(pvtValue, &value);
+    return CatchAtComBoundary("CWebOCHandler::GetProperty", [&]() -> HRESULT {
+        WEBOC_ENTER();
+        if (!pvtValue) return E_POINTER;
+        VariantInit(pvtValue);
+        WEBOC_NEED_VIEW();
+        COleVariant value = m_pView->GetProperty(Narrow(Property));
+        return VariantCopy(pvtValue, &value);
+    });
 }
 
 STDMETHODIMP CWebOCHandler::get_Name(BSTR* Name) {
-    WEBOC_ENTER();
-    WEBOC_OUT(Name, nullptr);
-    char title[128] = {};
-    LoadString(AfxGetResourceHandle(), AFX_IDS_APP_TITLE, title, sizeof title);
-    return NewBstr(CString(title), Name);
+    return CatchAtComBoundary("CWebOCHandler::get_Name", [&]() -> HRESULT {
+        WEBOC_ENTER();
+        WEBOC_OUT(Name, nullptr);
+        char title[128] = {};
+        LoadString(AfxGetResourceHandle(), AFX_IDS_APP_TITLE, title, sizeof title);
+        return NewBstr(CString(title), Name);
+    });
 }
 
 STDMETHODIMP CWebOCHandler::get_HWND(SHANDLE_PTR* pHWND) {
@@ -277,34 +291,40 @@ STDMETHODIMP CWebOCHandler::get_HWND(SHANDLE_PTR* pHWND) {
 }
 
 STDMETHODIMP CWebOCHandler::get_Path(BSTR* Path) {
-    WEBOC_ENTER();
-    WEBOC_OUT(Path, nullptr);
-    char path[MAX_PATH + 1] = {};
-    const DWORD n = GetModuleFileName(nullptr, path, MAX_PATH);
-    if (n == 0 || n >= MAX_PATH) return E_FAIL;
-    char* slash = strrchr(path, '\\');
-    if (!slash || slash - path <= 2) return E_FAIL;
-    *slash = '\0';
-    return NewBstr(CString(path), Path);
+    return CatchAtComBoundary("CWebOCHandler::get_Path", [&]() -> HRESULT {
+        WEBOC_ENTER();
+        WEBOC_OUT(Path, nullptr);
+        char path[MAX_PATH + 1] = {};
+        const DWORD n = GetModuleFileName(nullptr, path, MAX_PATH);
+        if (n == 0 || n >= MAX_PATH) return E_FAIL;
+        char* slash = strrchr(path, '\\');
+        if (!slash || slash - path <= 2) return E_FAIL;
+        *slash = '\0';
+        return NewBstr(CString(path), Path);
+    });
 }
 
 STDMETHODIMP CWebOCHandler::get_StatusText(BSTR* StatusText) {
-    WEBOC_ENTER();
-    WEBOC_OUT(StatusText, nullptr);
-    WEBOC_NEED_VIEW();
-    auto* frame = dynamic_cast<CMainFrame*>(m_pView->GetParentFrame());
-    CString text;
-    if (frame && frame->GetStatusBar().GetSafeHwnd()) text = frame->GetStatusBar().GetPaneText(0);
-    return NewBstr(text, StatusText);
+    return CatchAtComBoundary("CWebOCHandler::get_StatusText", [&]() -> HRESULT {
+        WEBOC_ENTER();
+        WEBOC_OUT(StatusText, nullptr);
+        WEBOC_NEED_VIEW();
+        auto* frame = dynamic_cast<CMainFrame*>(m_pView->GetParentFrame());
+        CString text;
+        if (frame && frame->GetStatusBar().GetSafeHwnd()) text = frame->GetStatusBar().GetPaneText(0);
+        return NewBstr(text, StatusText);
+    });
 }
 
 STDMETHODIMP CWebOCHandler::put_StatusText(BSTR StatusText) {
-    WEBOC_ENTER();
-    WEBOC_NEED_VIEW();
-    CFrameWnd* frame = m_pView->GetParentFrame();
-    if (!frame) return E_FAIL;
-    frame->SetMessageText(Narrow(StatusText));
-    return S_OK;
+    return CatchAtComBoundary("CWebOCHandler::put_StatusText", [&]() -> HRESULT {
+        WEBOC_ENTER();
+        WEBOC_NEED_VIEW();
+        CFrameWnd* frame = m_pView->GetParentFrame();
+        if (!frame) return E_FAIL;
+        frame->SetMessageText(Narrow(StatusText));
+        return S_OK;
+    });
 }
 
 STDMETHODIMP CWebOCHandler::ShowBrowserBar(VARIANT*, VARIANT*, VARIANT*) {

@@ -11,6 +11,7 @@
 #include <atlstr.h>
 #include <atlwin.h>
 
+#include "CatchAtBoundary.h"
 #include "CorvCli.h"
 #include "MainWndDispatchState.h"
 #include "ScopedHandle.h"
@@ -20,6 +21,7 @@ typedef CWinTraits<WS_OVERLAPPEDWINDOW | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, WS_E
 
 class CMainWnd : public CWindowImpl<CMainWnd, CWindow, CMainWndTraits> {
 public:
+    WNDPROC GetWindowProc() override { return CatchingWindowProc<CMainWnd>; }
     DECLARE_WND_CLASS_EX("CORVExportMonitor", CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS, COLOR_WINDOW)
 
     BEGIN_MSG_MAP(CMainWnd)

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "BuiltInLogin.h"
+#include "CatchAtBoundary.h"
 #include "CredentialExportPath.h"
 #include "DownloadedUpdateProgram.h"
 #include "ExitPipe.h"
@@ -287,6 +288,7 @@ void CMainWnd::StartExitPipeMonitor() {
 }
 
 DWORD WINAPI CMainWnd::ExitPipeThreadProc(LPVOID pWindow) {
-    ServeExitPipe(static_cast<HWND>(pWindow), TheMonitor().exitEvent);
+    CatchAtBoundary("CMainWnd::ExitPipeThreadProc",
+                    [&] { ServeExitPipe(static_cast<HWND>(pWindow), TheMonitor().exitEvent); });
     return 0;
 }

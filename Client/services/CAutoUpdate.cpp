@@ -5,6 +5,7 @@
 #include <atlbase.h>
 
 #include "BareFileName.h"
+#include "CatchAtBoundary.h"
 #include "CUpgradeOptionDlg.h"
 #include "CWarningDlg.h"
 #include "ClientConfig.h"
@@ -242,7 +243,7 @@ DWORD WINAPI CAutoUpdate::UpdateThreadStart(LPVOID) {
     RzUtilsLog(kThreadLevel, "CSSOScript::UpdateThreadProc");
     if (SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {
         RzUtilsSetUpdateState(AUTOUPD_NONE);
-        UpdateThreadProc();
+        CatchAtBoundary("CAutoUpdate::UpdateThreadProc", [] { UpdateThreadProc(); });
         CoUninitialize();
     }
     g_updateRunning = false;

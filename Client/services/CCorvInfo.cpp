@@ -1,5 +1,6 @@
 #include "CCorvInfo.h"
 
+#include "CatchAtBoundary.h"
 #include "ClientConfig.h"
 #include "CorvCliGuids.h"
 #include "HttpHelpers.h"
@@ -88,22 +89,26 @@ const CCorvInfo::ClientInfoProperty* CCorvInfo::FindProperty(BSTR name) {
 
 STDMETHODIMP CCorvInfo::Invoke(DISPID dispIdMember, REFIID riid, LCID lcid, WORD wFlags, DISPPARAMS* pDispParams,
                                VARIANT* pVarResult, EXCEPINFO* pExcepInfo, UINT* puArgErr) {
-    using Dispatch = IDispatchImpl<ICorvInfo, &IID_ICorvInfo, &LIBID_CorvCliLib, 1, 0>;
-    if (wFlags == DISPATCH_METHOD && (dispIdMember == 1 || dispIdMember == 2 || dispIdMember == 4))
-        wFlags = DISPATCH_METHOD | DISPATCH_PROPERTYGET;
-    return Dispatch::Invoke(dispIdMember, riid, lcid, wFlags, pDispParams, pVarResult, pExcepInfo, puArgErr);
+    return CatchAtComBoundary("CCorvInfo::Invoke", [&]() -> HRESULT {
+        using Dispatch = IDispatchImpl<ICorvInfo, &IID_ICorvInfo, &LIBID_CorvCliLib, 1, 0>;
+        if (wFlags == DISPATCH_METHOD && (dispIdMember == 1 || dispIdMember == 2 || dispIdMember == 4))
+            wFlags = DISPATCH_METHOD | DISPATCH_PROPERTYGET;
+        return Dispatch::Invoke(dispIdMember, riid, lcid, wFlags, pDispParams, pVarResult, pExcepInfo, puArgErr);
+    });
 }
 
 STDMETHODIMP CCorvInfo::get_ClientInfo(BSTR bstrPropertyName, VARIANT* pvarValue) {
-    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
-    if (!pvarValue) return E_POINTER;
-    VariantInit(pvarValue);
-    const ClientInfoProperty* row = FindProperty(bstrPropertyName);
-    if (!row || !(row->flags & (kAskedByBoth | kAskedByClientInfo))) return E_INVALIDARG;
-    if (row->flags & kTextValue) return ReturnText(ClientText(row->id), pvarValue);
-    pvarValue->vt = VT_BOOL;
-    pvarValue->boolVal = ClientFlag(row->id) ? VARIANT_TRUE : VARIANT_FALSE;
-    return S_OK;
+    return CatchAtComBoundary("CCorvInfo::get_ClientInfo", [&]() -> HRESULT {
+        if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+        if (!pvarValue) return E_POINTER;
+        VariantInit(pvarValue);
+        const ClientInfoProperty* row = FindProperty(bstrPropertyName);
+        if (!row || !(row->flags & (kAskedByBoth | kAskedByClientInfo))) return E_INVALIDARG;
+        if (row->flags & kTextValue) return ReturnText(ClientText(row->id), pvarValue);
+        pvarValue->vt = VT_BOOL;
+        pvarValue->boolVal = ClientFlag(row->id) ? VARIANT_TRUE : VARIANT_FALSE;
+        return S_OK;
+    });
 }
 
 void CCorvInfo::LearnKWServer() {
@@ -132,45 +137,49 @@ HRESULT CCorvInfo::KWServerUrl(const ClientInfoProperty& row, CStringA* url) {
 }
 
 STDMETHODIMP CCorvInfo::get_KWServerInfo(BSTR bstrPropertyName, VARIANT* pvarValue) {
-    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
-    if (!pvarValue) return E_POINTER;
-    VariantInit(pvarValue);
-    LearnKWServer();
-    const ClientInfoProperty* row = FindProperty(bstrPropertyName);
-    if (!row || !(row->flags & (kAskedByBoth | kAskedByKWServerInfo))) return E_INVALIDARG;
-    CStringA text;
-    if (row->flags & kUrlValue) {
-        if (HRESULT hr = KWServerUrl(*row, &text); FAILED(hr)) return hr;
-    } else {
-        RzUtilsGetKWServerVersion(&text, m_proxy, m_proxyBypass);
-    }
-    return ReturnText(text, pvarValue);
+    return CatchAtComBoundary("CCorvInfo::get_KWServerInfo", [&]() -> HRESULT {
+        if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+        if (!pvarValue) return E_POINTER;
+        VariantInit(pvarValue);
+        LearnKWServer();
+        const ClientInfoProperty* row = FindProperty(bstrPropertyName);
+        if (!row || !(row->flags & (kAskedByBoth | kAskedByKWServerInfo))) return E_INVALIDARG;
+        CStringA text;
+        if (row->flags & kUrlValue) {
+            if (HRESULT hr = KWServerUrl(*row, &text); FAILED(hr)) return hr;
+        } else {
+            RzUtilsGetKWServerVersion(&text, m_proxy, m_proxyBypass);
+        }
+        return ReturnText(text, pvarValue);
+    });
 }
 
 STDMETHODIMP CCorvInfo::get_ClientVersionInfo(CLIENTVERSIONID eClientVersionID, BSTR* pbstrClientVersion) {
-    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
-    if (!pbstrClientVersion) return E_POINTER;
-    *pbstrClientVersion = nullptr;
-    CStringA version;
-    switch (eClientVersionID) {
-        case CLIENTVERSION_INSTALLED:
-            RzUtilsGetInstalledVersion(&version, true);
-            break;
-        case CLIENTVERSION_LATEST:
-        case CLIENTVERSION_UPDATE:
-        case CLIENTVERSION_MINSUPPORTED: {
-            const int which = eClientVersionID == CLIENTVERSION_LATEST   ? CLIENTCONFIG_LATEST
-                              : eClientVersionID == CLIENTVERSION_UPDATE ? CLIENTCONFIG_UPDATE
-                                                                         : CLIENTCONFIG_MINIMUM;
-            if (HRESULT hr = GetClientConfigVersion(which, &version); FAILED(hr)) return hr;
-            break;
+    return CatchAtComBoundary("CCorvInfo::get_ClientVersionInfo", [&]() -> HRESULT {
+        if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+        if (!pbstrClientVersion) return E_POINTER;
+        *pbstrClientVersion = nullptr;
+        CStringA version;
+        switch (eClientVersionID) {
+            case CLIENTVERSION_INSTALLED:
+                RzUtilsGetInstalledVersion(&version, true);
+                break;
+            case CLIENTVERSION_LATEST:
+            case CLIENTVERSION_UPDATE:
+            case CLIENTVERSION_MINSUPPORTED: {
+                const int which = eClientVersionID == CLIENTVERSION_LATEST   ? CLIENTCONFIG_LATEST
+                                  : eClientVersionID == CLIENTVERSION_UPDATE ? CLIENTCONFIG_UPDATE
+                                                                             : CLIENTCONFIG_MINIMUM;
+                if (HRESULT hr = GetClientConfigVersion(which, &version); FAILED(hr)) return hr;
+                break;
+            }
+            default:
+                return E_INVALIDARG;
         }
-        default:
-            return E_INVALIDARG;
-    }
-    const std::wstring wide = FromAnsi(version);
-    *pbstrClientVersion = SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
-    return *pbstrClientVersion ? S_OK : E_OUTOFMEMORY;
+        const std::wstring wide = FromAnsi(version);
+        *pbstrClientVersion = SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
+        return *pbstrClientVersion ? S_OK : E_OUTOFMEMORY;
+    });
 }
 
 OBJECT_ENTRY_AUTO(CLSID_CorvInfo, CCorvInfo)

@@ -1,5 +1,6 @@
 #include "CCorvUtil.h"
 
+#include "CatchAtBoundary.h"
 #include "CorvCliGuids.h"
 #include "RzUtils.h"
 #include "WideText.h"
@@ -10,9 +11,11 @@ HRESULT WINAPI CCorvUtil::UpdateRegistry(BOOL bRegister) {
 }
 
 STDMETHODIMP CCorvUtil::LogPerfEntry(BSTR bstrLogEntry) {
-    const std::string entry = ToAnsi(std::wstring(bstrLogEntry ? bstrLogEntry : L"", bstrLogEntry ? SysStringLen(bstrLogEntry) : 0));
-    LogPerf(entry.c_str());
-    return S_OK;
+    return CatchAtComBoundary("CCorvUtil::LogPerfEntry", [&]() -> HRESULT {
+        const std::string entry = ToAnsi(std::wstring(bstrLogEntry ? bstrLogEntry : L"", bstrLogEntry ? SysStringLen(bstrLogEntry) : 0));
+        LogPerf(entry.c_str());
+        return S_OK;
+    });
 }
 
 OBJECT_ENTRY_AUTO(CLSID_CorvUtil, CCorvUtil)

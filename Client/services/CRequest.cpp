@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "HttpHelpers.h"
+#include "CatchAtBoundary.h"
 #include "ClientConfig.h"
 #include "CorvCliGuids.h"
 #include "DiaryFile.h"
@@ -20,6 +21,7 @@
 #include "TextEncoding.h"
 #include "UploadScript.h"
 #include "WideText.h"
+#include "WipeOnExit.h"
 #include "XmlHelpers.h"
 
 #ifndef CORV_DEFAULT_BOOKROLL_SERVER
@@ -173,14 +175,6 @@ HRESULT ReturnText(const CStringA& text, BSTR* out) {
     return *out ? S_OK : E_OUTOFMEMORY;
 }
 
-void Wipe(std::string* bytes) {
-    if (!bytes->empty()) SecureZeroMemory(&(*bytes)[0], bytes->size());
-}
-
-void Wipe(std::wstring* text) {
-    if (!text->empty()) SecureZeroMemory(&(*text)[0], text->size() * sizeof(wchar_t));
-}
-
 }  // namespace
 
 HRESULT WINAPI CRequest::UpdateRegistry(BOOL bRegister) {
@@ -189,8 +183,10 @@ HRESULT WINAPI CRequest::UpdateRegistry(BOOL bRegister) {
 }
 
 HRESULT CRequest::FinalConstruct() {
-    return CreateAgentInProtectedMode(CLSID_RequestAgent, IID_IRequestAgent, reinterpret_cast<void**>(&m_agent),
-                                      "CRequest", "RequestAgent", kLogError);
+    return CatchAtComBoundary("CRequest::FinalConstruct", [&]() -> HRESULT {
+        return CreateAgentInProtectedMode(CLSID_RequestAgent, IID_IRequestAgent, reinterpret_cast<void**>(&m_agent),
+                                          "CRequest", "RequestAgent", kLogError);
+    });
 }
 
 HRESULT CRequest::CheckCaller() { return CheckScriptableCaller(m_spUnkSite, "CRequest", kLogError); }
@@ -198,66 +194,69 @@ HRESULT CRequest::CheckCaller() { return CheckScriptableCaller(m_spUnkSite, "CRe
 // ---- queueing ----
 
 STDMETHODIMP CRequest::EnqueueRequest(BSTR bstrExportFile, VARIANT varURLParams, BSTR* pbstrKeyFileName) {
-    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
-    if (!pbstrKeyFileName) return E_POINTER;
-    *pbstrKeyFileName = nullptr;
-    if (m_agent) return m_agent->EnqueueRequest(bstrExportFile, varURLParams, pbstrKeyFileName);
-    CStringA name = Narrow(bstrExportFile);
-    if (!name.IsEmpty() || g_emptyNameCounter == kQuietPolls) {
-        RzUtilsLog(kLogTrace, "%s(%ls)", kEnqueue, bstrExportFile ? bstrExportFile : L"");
-        g_emptyNameCounter = 0;
-    } else {
-        ++g_emptyNameCounter;
-    }
-    const CStringA exportDir = ExportDir();
-
-    if (name.IsEmpty()) {
-        std::vector<CStringA> bookRolls = FindExports(exportDir, "DOVBookRoll*.*", false);
-        if (!bookRolls.empty())
-            name = bookRolls.front();
-        else if (RzUtilsGetDOVProductCode() == 'E' && IsFile("c:\\DOVBookRoll.al3"))
-            name = "c:\\DOVBookRoll.al3";
-    }
-    if (IsBookRollName(name)) {
-        RzUtilsLog(kLogTrace, "%s processing book roll file %s", kEnqueue, name.GetString());
-        CStringA target;
-        if (QueueBookRoll(name, &target)) {
-            RzUtilsLog(kLogTrace, "%s normal exit", kEnqueue);
-            return ReturnText(target, pbstrKeyFileName);
+    return CatchAtComBoundary("CRequest::EnqueueRequest", [&]() -> HRESULT {
+        if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+        if (!pbstrKeyFileName) return E_POINTER;
+        *pbstrKeyFileName = nullptr;
+        if (m_agent) return m_agent->EnqueueRequest(bstrExportFile, varURLParams, pbstrKeyFileName);
+        CStringA name = Narrow(bstrExportFile);
+        if (!name.IsEmpty() || g_emptyNameCounter == kQuietPolls) {
+            RzUtilsLog(kLogTrace, "%s(%ls)", kEnqueue, bstrExportFile ? bstrExportFile : L"");
+            g_emptyNameCounter = 0;
+        } else {
+            ++g_emptyNameCounter;
         }
-        // The book-roll export stays where it is; it is never queued as a request.
-    }
+        const CStringA exportDir = ExportDir();
 
-    name = Narrow(bstrExportFile);
-    if (IsBookRollName(name)) name.Empty();
-    if (!name.IsEmpty() && !IsFile(name)) {
-        if (IsFile(name + ".al3"))
-            name += ".al3";
-        else if (IsFile(name + ".xml"))
-            name += ".xml";
-        else
-            name.Empty();
-    }
-    std::vector<CStringA> candidates;
-    if (!name.IsEmpty()) {
-        candidates.push_back(name);
-    } else {
-        if (g_emptyNameCounter == 0) RzUtilsLog(kLogTrace, "%s searching %s for exports", kEnqueue, exportDir.GetString());
-        for (const char* pattern : {"DOV*.al3", "DOV*.xml"}) {
-            std::vector<CStringA> found = FindExports(exportDir, pattern, true);
-            candidates.insert(candidates.end(), found.begin(), found.end());
+        if (name.IsEmpty()) {
+            std::vector<CStringA> bookRolls = FindExports(exportDir, "DOVBookRoll*.*", false);
+            if (!bookRolls.empty())
+                name = bookRolls.front();
+            else if (RzUtilsGetDOVProductCode() == 'E' && IsFile("c:\\DOVBookRoll.al3"))
+                name = "c:\\DOVBookRoll.al3";
         }
-    }
+        if (IsBookRollName(name)) {
+            RzUtilsLog(kLogTrace, "%s processing book roll file %s", kEnqueue, name.GetString());
+            CStringA target;
+            if (QueueBookRoll(name, &target)) {
+                RzUtilsLog(kLogTrace, "%s normal exit", kEnqueue);
+                return ReturnText(target, pbstrKeyFileName);
+            }
+            // The book-roll export stays where it is; it is never queued as a request.
+        }
 
-    CStringA key;
-    for (const CStringA& candidate : candidates)
-        if (QueueExport(candidate, varURLParams, &key) == ExportOutcome::Queued) break;
-    RzUtilsLog(kLogTrace, "%s normal exit", kEnqueue);
-    return ReturnText(key, pbstrKeyFileName);
+        name = Narrow(bstrExportFile);
+        if (IsBookRollName(name)) name.Empty();
+        if (!name.IsEmpty() && !IsFile(name)) {
+            if (IsFile(name + ".al3"))
+                name += ".al3";
+            else if (IsFile(name + ".xml"))
+                name += ".xml";
+            else
+                name.Empty();
+        }
+        std::vector<CStringA> candidates;
+        if (!name.IsEmpty()) {
+            candidates.push_back(name);
+        } else {
+            if (g_emptyNameCounter == 0) RzUtilsLog(kLogTrace, "%s searching %s for exports", kEnqueue, exportDir.GetString());
+            for (const char* pattern : {"DOV*.al3", "DOV*.xml"}) {
+                std::vector<CStringA> found = FindExports(exportDir, pattern, true);
+                candidates.insert(candidates.end(), found.begin(), found.end());
+            }
+        }
+
+        CStringA key;
+        for (const CStringA& candidate : candidates)
+            if (QueueExport(candidate, varURLParams, &key) == ExportOutcome::Queued) break;
+        RzUtilsLog(kLogTrace, "%s normal exit", kEnqueue);
+        return ReturnText(key, pbstrKeyFileName);
+    });
 }
 
 CRequest::ExportOutcome CRequest::QueueExport(const CStringA& path, const VARIANT& urlParams, CStringA* key) {
     RzUtilsLog(kLogTrace, "FileExists: %s", path.GetString());
+    RzUtilsLog(kLogTrace, "%s(%s, %d)", "CRequest::ReadExportOrKeyFile", path.GetString(), 0);
     ExportFile file;
     switch (file.Open(path)) {
         case ExportFile::OpenResult::Opened:
@@ -265,9 +264,11 @@ CRequest::ExportOutcome CRequest::QueueExport(const CStringA& path, const VARIAN
         case ExportFile::OpenResult::Busy:
             return ExportOutcome::Waiting;
         case ExportFile::OpenResult::Gone:
+            RzUtilsLog(kLogError, "%s, file '%s' does not exist", "CRequest::ReadExportOrKeyFile", path.GetString());
             return ExportOutcome::Gone;
         case ExportFile::OpenResult::Failed:
-            RzUtilsLogError(file.LastError(), kLogError, "%s open of export file '%s' failed", kEnqueue, path.GetString());
+            RzUtilsLog(kLogError, "%s open of export file '%s' failed, hr=0x%08lx", kEnqueue, path.GetString(),
+                       static_cast<unsigned long>(HResultFromWin32Error(file.LastError())));
             file.Close();
             break;
     }
@@ -283,8 +284,11 @@ CRequest::ExportOutcome CRequest::QueueExport(const CStringA& path, const VARIAN
             RzUtilsLog(kLogError, "CRequest::ReadExportOrKeyFile, file '%s' is larger than %llu bytes", path.GetString(),
                        kMaxExportBytes);
         } else {
+            // Out of memory leaves by exception: the export stays, whole and unread, for a later call.
             std::string bytes;
             std::wstring text;
+            const WipeOnExit<std::string> wipeBytes(&bytes);
+            const WipeOnExit<std::wstring> wipeText(&text);
             if (!file.ReadAll(&bytes)) {
                 RzUtilsLog(kLogError, "CRequest::ReadExportOrKeyFile, read of request file '%s' failed, hr=0x%08lx",
                            path.GetString(), static_cast<unsigned long>(HResultFromWin32Error(file.LastError())));
@@ -293,8 +297,6 @@ CRequest::ExportOutcome CRequest::QueueExport(const CStringA& path, const VARIAN
                 *key = CreateKeyFile(text, !text.empty() && text[0] == L'<');
                 taken = !key->IsEmpty();
             }
-            Wipe(&bytes);
-            Wipe(&text);
         }
     }
     if (!taken) {
@@ -323,7 +325,9 @@ bool CRequest::ExportText(const CStringA& path, const std::string& bytes, std::w
     const BYTE* data = reinterpret_cast<const BYTE*>(bytes.data());
     if (FirstCharacter(data, bytes.size()) == L'<') {
         CStringA error;
-        if (FAILED(ReadXmlExport(data, bytes.size(), text, &error))) {
+        const HRESULT hr = ReadXmlExport(data, bytes.size(), text, &error);
+        if (hr == E_OUTOFMEMORY) throw std::bad_alloc();
+        if (FAILED(hr)) {
             RzUtilsLog(kLogError, "CRequest::ReadExportOrKeyFile, export file '%s' was not read: %s", path.GetString(),
                        error.GetString());
             return false;
@@ -332,13 +336,20 @@ bool CRequest::ExportText(const CStringA& path, const std::string& bytes, std::w
         CComBSTR decoded;
         if (FAILED(BytesToBstrByEncoding(static_cast<unsigned long>(bytes.size()), data, &decoded.m_str)) || !decoded) {
             RzUtilsLog(kLogError, "CRequest::ReadExportOrKeyFile('%s') buffer alloc failed", path.GetString());
-            return false;
+            throw std::bad_alloc();
         }
-        text->assign(decoded.m_str, decoded.Length());
+        const HRESULT copied = CatchAtComBoundary("CRequest::ReadExportOrKeyFile", [&]() -> HRESULT {
+            text->assign(decoded.m_str, decoded.Length());
+            return S_OK;
+        });
         SecureZeroMemory(decoded.m_str, decoded.Length() * sizeof(wchar_t));
+        if (FAILED(copied)) throw std::bad_alloc();
         std::wstring clear;
+        const WipeOnExit<std::wstring> wipeClear(&clear);
         bool deciphered = false;
-        if (FAILED(DecryptExportBuffer(*text, &clear, &deciphered))) return false;
+        const HRESULT hr = DecryptExportBuffer(*text, &clear, &deciphered);
+        if (hr == E_OUTOFMEMORY) throw std::bad_alloc();
+        if (FAILED(hr)) return false;
         if (deciphered) {
             Wipe(text);
             text->swap(clear);
@@ -378,26 +389,35 @@ HRESULT CRequest::DecryptExportBuffer(const std::wstring& text, std::wstring* cl
                    static_cast<unsigned long>(hr));
         return hr;
     }
-    clear->assign(result.m_str, result.Length());
+    const HRESULT copied = CatchAtComBoundary("CRequest::DecryptExportBuffer", [&]() -> HRESULT {
+        clear->assign(result.m_str, result.Length());
+        return S_OK;
+    });
     SecureZeroMemory(result.m_str, result.Length() * sizeof(wchar_t));
+    if (FAILED(copied)) {
+        RzUtilsLog(kLogError, "%s DecryptDataV5 post allocation failed", "CRequest::DecryptExportBuffer");
+        return E_OUTOFMEMORY;
+    }
     *deciphered = true;
     return S_OK;
 }
 
 STDMETHODIMP CRequest::EnqueueTextRequest(BSTR bstrExportText, VARIANT varURLParams, BSTR* pbstrKeyFileName) {
-    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
-    if (!pbstrKeyFileName) return E_POINTER;
-    *pbstrKeyFileName = nullptr;
-    if (m_agent) return m_agent->EnqueueTextRequest(bstrExportText, varURLParams, pbstrKeyFileName);
-    RzUtilsLog(kLogTrace, "CRequest::EnqueueTextRequest");
-    const UINT length = bstrExportText ? SysStringLen(bstrExportText) : 0;
-    if (length == 0) return E_INVALIDARG;
-    const std::wstring text(bstrExportText, length);
-    if (text.find(L'\0') != std::wstring::npos) return E_INVALIDARG;
-    const CStringA key = CreateKeyFile(text, text[0] == L'<');
-    if (key.IsEmpty()) return E_FAIL;
-    RunRequest("CVL_" + key, varURLParams);
-    return ReturnText(key, pbstrKeyFileName);
+    return CatchAtComBoundary("CRequest::EnqueueTextRequest", [&]() -> HRESULT {
+        if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+        if (!pbstrKeyFileName) return E_POINTER;
+        *pbstrKeyFileName = nullptr;
+        if (m_agent) return m_agent->EnqueueTextRequest(bstrExportText, varURLParams, pbstrKeyFileName);
+        RzUtilsLog(kLogTrace, "CRequest::EnqueueTextRequest");
+        const UINT length = bstrExportText ? SysStringLen(bstrExportText) : 0;
+        if (length == 0) return E_INVALIDARG;
+        const std::wstring text(bstrExportText, length);
+        if (text.find(L'\0') != std::wstring::npos) return E_INVALIDARG;
+        const CStringA key = CreateKeyFile(text, text[0] == L'<');
+        if (key.IsEmpty()) return E_FAIL;
+        RunRequest("CVL_" + key, varURLParams);
+        return ReturnText(key, pbstrKeyFileName);
+    });
 }
 
 bool CRequest::Protect(const std::string& clear, std::string* blob) {
@@ -419,7 +439,9 @@ CStringA CRequest::CreateKeyFile(const std::wstring& text, bool xml) {
     GetLocalTime(&now);
     std::wstring content = RequestKeyFileText(FromAnsi(version), FromAnsi(key), FromAnsi(ExportTimeText(now).c_str()),
                                               text, xml);
+    const WipeOnExit<std::wstring> wipeContent(&content);
     std::string clear = KeyFileBytes(content);
+    const WipeOnExit<std::string> wipeClear(&clear);
     Wipe(&content);
     std::string blob;
     const bool protectedOk = Protect(clear, &blob);
@@ -528,38 +550,44 @@ bool CRequest::ReadKeyFile(const CStringA& path, std::wstring* text) {
 }
 
 STDMETHODIMP CRequest::RequestContent(BSTR bstrKey, BSTR* pbstrFileContent) {
-    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
-    if (!pbstrFileContent) return E_POINTER;
-    *pbstrFileContent = nullptr;
-    if (m_agent) return m_agent->RequestContent(bstrKey, pbstrFileContent);
-    RzUtilsLog(kLogTrace, "CRequest::RequestContent(%ls)", bstrKey ? bstrKey : L"");
-    if (!IsRequestKeyBase(bstrKey, bstrKey ? SysStringLen(bstrKey) : 0)) return E_INVALIDARG;
-    std::wstring text;
-    if (!ReadKeyFile(ExportDir() + Narrow(bstrKey) + kKeyFileSuffix, &text)) return E_FAIL;
-    HRESULT hr = ReturnText(text, pbstrFileContent);
-    Wipe(&text);
-    return hr;
+    return CatchAtComBoundary("CRequest::RequestContent", [&]() -> HRESULT {
+        if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+        if (!pbstrFileContent) return E_POINTER;
+        *pbstrFileContent = nullptr;
+        if (m_agent) return m_agent->RequestContent(bstrKey, pbstrFileContent);
+        RzUtilsLog(kLogTrace, "CRequest::RequestContent(%ls)", bstrKey ? bstrKey : L"");
+        if (!IsRequestKeyBase(bstrKey, bstrKey ? SysStringLen(bstrKey) : 0)) return E_INVALIDARG;
+        std::wstring text;
+        if (!ReadKeyFile(ExportDir() + Narrow(bstrKey) + kKeyFileSuffix, &text)) return E_FAIL;
+        HRESULT hr = ReturnText(text, pbstrFileContent);
+        Wipe(&text);
+        return hr;
+    });
 }
 
 STDMETHODIMP CRequest::RequestComplete(BSTR bstrKey) {
-    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
-    if (m_agent) return m_agent->RequestComplete(bstrKey);
-    if (!IsRequestKeyBase(bstrKey, bstrKey ? SysStringLen(bstrKey) : 0)) return E_INVALIDARG;
-    const CStringA path = ExportDir() + Narrow(bstrKey) + kKeyFileSuffix;
-    if (IsFile(path)) {
-        RzUtilsLog(kLogTrace, "CRequest::RequestComplete deleting '%s'", path.GetString());
-        if (!DeleteFileA(path))
-            RzUtilsLogError(GetLastError(), kLogError, "CRequest::RequestComplete delete of '%s'", path.GetString());
-    }
-    return S_OK;
+    return CatchAtComBoundary("CRequest::RequestComplete", [&]() -> HRESULT {
+        if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+        if (m_agent) return m_agent->RequestComplete(bstrKey);
+        if (!IsRequestKeyBase(bstrKey, bstrKey ? SysStringLen(bstrKey) : 0)) return E_INVALIDARG;
+        const CStringA path = ExportDir() + Narrow(bstrKey) + kKeyFileSuffix;
+        if (IsFile(path)) {
+            RzUtilsLog(kLogTrace, "CRequest::RequestComplete deleting '%s'", path.GetString());
+            if (!DeleteFileA(path))
+                RzUtilsLogError(GetLastError(), kLogError, "CRequest::RequestComplete delete of '%s'", path.GetString());
+        }
+        return S_OK;
+    });
 }
 
 STDMETHODIMP CRequest::UploadFile(BSTR bstrFQFileName, BSTR bstrUploadScript, BSTR bstrScriptParameters) {
-    // The caller's page is judged here: the agent cannot see it.
-    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
-    if (m_agent) return m_agent->UploadFile(bstrFQFileName, bstrUploadScript, bstrScriptParameters);
-    static const UploadScriptCaller kCaller = {"CRequest::UploadFile", 0x10, "BRU"};
-    return RunUploadScript(kCaller, bstrFQFileName, bstrUploadScript, bstrScriptParameters);
+    return CatchAtComBoundary("CRequest::UploadFile", [&]() -> HRESULT {
+        // The caller's page is judged here: the agent cannot see it.
+        if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+        if (m_agent) return m_agent->UploadFile(bstrFQFileName, bstrUploadScript, bstrScriptParameters);
+        static const UploadScriptCaller kCaller = {"CRequest::UploadFile", 0x10, "BRU"};
+        return RunUploadScript(kCaller, bstrFQFileName, bstrUploadScript, bstrScriptParameters);
+    });
 }
 
 // ---- the diary of a request, built with the diary records ----
@@ -574,72 +602,82 @@ char CRequest::DiaryProduct(bool fresh) {
 }
 
 STDMETHODIMP CRequest::LogRequestOpen(BSTR bstrKeyFileBase, BOOL* pboolOpened) {
-    static const char kOpen[] = "CRequest::LogRequestOpen";
-    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
-    if (!pboolOpened) return E_POINTER;
-    *pboolOpened = FALSE;
-    if (m_agent) {
-        // The agent's object keeps the key file's message; the records start here again.
-        m_diary.StartRecords();
-        return m_agent->LogRequestOpen(bstrKeyFileBase, pboolOpened);
-    }
-    if (!diary::ProductHasDiary(DiaryProduct(true))) return E_UNEXPECTED;
-    const UINT keyLength = bstrKeyFileBase ? SysStringLen(bstrKeyFileBase) : 0;
-    if (keyLength == 0) {
-        RzUtilsLog(kLogDiaryError, "%s blank key", kOpen);
-        return E_INVALIDARG;
-    }
-    // Only a request's own key names a file: nothing else of the caller's text reaches a path.
-    if (!IsRequestKeyBase(bstrKeyFileBase, keyLength)) {
-        RzUtilsLog(kLogDiaryError, "%s invalid key", kOpen);
-        return E_INVALIDARG;
-    }
-    if (!RzUtilsGetDiaryOnFlag()) {
-        RzUtilsLog(kLogDiaryTrace, "%s, Diary is off", kOpen);
+    return CatchAtComBoundary("CRequest::LogRequestOpen", [&]() -> HRESULT {
+        static const char kOpen[] = "CRequest::LogRequestOpen";
+        if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+        if (!pboolOpened) return E_POINTER;
+        *pboolOpened = FALSE;
+        if (m_agent) {
+            // The agent's object keeps the key file's message; the records start here again.
+            m_diary.StartRecords();
+            return m_agent->LogRequestOpen(bstrKeyFileBase, pboolOpened);
+        }
+        if (!diary::ProductHasDiary(DiaryProduct(true))) return E_UNEXPECTED;
+        const UINT keyLength = bstrKeyFileBase ? SysStringLen(bstrKeyFileBase) : 0;
+        if (keyLength == 0) {
+            RzUtilsLog(kLogDiaryError, "%s blank key", kOpen);
+            return E_INVALIDARG;
+        }
+        // Only a request's own key names a file: nothing else of the caller's text reaches a path.
+        if (!IsRequestKeyBase(bstrKeyFileBase, keyLength)) {
+            RzUtilsLog(kLogDiaryError, "%s invalid key", kOpen);
+            return E_INVALIDARG;
+        }
+        if (!RzUtilsGetDiaryOnFlag()) {
+            RzUtilsLog(kLogDiaryTrace, "%s, Diary is off", kOpen);
+            return S_OK;
+        }
+        const CStringA path = ExportDir() + Narrow(bstrKeyFileBase) + kKeyFileSuffix;
+        RzUtilsLog(kLogDiaryTrace, "%s, key file: %s", kOpen, path.GetString());
+        std::wstring text;
+        if (!ReadKeyFile(path, &text)) {
+            RzUtilsLog(kLogDiaryError, "%s error reading key file '%s'", kOpen, path.GetString());
+            return S_OK;
+        }
+        std::string message = ToAnsi(text);
+        Wipe(&text);
+        // Only the low 16 bits, as a VARIANT_BOOL: what callers of this interface have always read.
+        if (m_diary.Open(message, path)) *reinterpret_cast<VARIANT_BOOL*>(pboolOpened) = VARIANT_TRUE;
+        Wipe(&message);
         return S_OK;
-    }
-    const CStringA path = ExportDir() + Narrow(bstrKeyFileBase) + kKeyFileSuffix;
-    RzUtilsLog(kLogDiaryTrace, "%s, key file: %s", kOpen, path.GetString());
-    std::wstring text;
-    if (!ReadKeyFile(path, &text)) {
-        RzUtilsLog(kLogDiaryError, "%s error reading key file '%s'", kOpen, path.GetString());
-        return S_OK;
-    }
-    std::string message = ToAnsi(text);
-    Wipe(&text);
-    // Only the low 16 bits, as a VARIANT_BOOL: what callers of this interface have always read.
-    if (m_diary.Open(message, path)) *reinterpret_cast<VARIANT_BOOL*>(pboolOpened) = VARIANT_TRUE;
-    Wipe(&message);
-    return S_OK;
+    });
 }
 
 STDMETHODIMP CRequest::LogRequestWrite(BSTR bstrTranType, VARIANT varComment) {
-    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
-    const std::wstring type(bstrTranType ? bstrTranType : L"", bstrTranType ? SysStringLen(bstrTranType) : 0);
-    std::wstring comment;
-    if (varComment.vt == VT_BSTR && varComment.bstrVal) comment.assign(varComment.bstrVal, SysStringLen(varComment.bstrVal));
-    RzUtilsLog(kLogDiaryTrace, "CRequest::LogRequestWrite(%ls, '%ls')", type.c_str(), comment.c_str());
-    if (!diary::ProductHasDiary(DiaryProduct(false))) return E_UNEXPECTED;
-    return m_diary.Write(type, comment);
+    return CatchAtComBoundary("CRequest::LogRequestWrite", [&]() -> HRESULT {
+        if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+        const std::wstring type(bstrTranType ? bstrTranType : L"", bstrTranType ? SysStringLen(bstrTranType) : 0);
+        std::wstring comment;
+        if (varComment.vt == VT_BSTR && varComment.bstrVal) comment.assign(varComment.bstrVal, SysStringLen(varComment.bstrVal));
+        RzUtilsLog(kLogDiaryTrace, "CRequest::LogRequestWrite(%ls, '%ls')", type.c_str(), comment.c_str());
+        if (!diary::ProductHasDiary(DiaryProduct(false))) return E_UNEXPECTED;
+        return m_diary.Write(type, comment);
+    });
 }
 
 STDMETHODIMP CRequest::LogRequestClose() {
-    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
-    if (m_agent) return CloseThroughAgent(false);
-    const char product = DiaryProduct(true);
-    if (!diary::ProductHasDiary(product)) return E_UNEXPECTED;
-    return m_diary.Close(product, ExportDir());
+    return CatchAtComBoundary("CRequest::LogRequestClose", [&]() -> HRESULT {
+        if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+        if (m_agent) return CloseThroughAgent(false);
+        const char product = DiaryProduct(true);
+        if (!diary::ProductHasDiary(product)) return E_UNEXPECTED;
+        return m_diary.Close(product, ExportDir());
+    });
 }
 
 STDMETHODIMP CRequest::LogRequestWriteTranComment(BSTR bstrTranType, BSTR bstrComment) {
-    CComVariant comment(bstrComment ? bstrComment : L"");
-    return LogRequestWrite(bstrTranType, comment);
+    return CatchAtComBoundary("CRequest::LogRequestWriteTranComment", [&]() -> HRESULT {
+        CComVariant comment(bstrComment ? bstrComment : L"");
+        return LogRequestWrite(bstrTranType, comment);
+    });
 }
 
 STDMETHODIMP CRequest::LogRequestCloseEncrypt() {
-    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
-    if (m_agent) return CloseThroughAgent(true);
-    return LogRequestClose();
+    return CatchAtComBoundary("CRequest::LogRequestCloseEncrypt", [&]() -> HRESULT {
+        if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+        if (m_agent) return CloseThroughAgent(true);
+        return LogRequestClose();
+    });
 }
 
 HRESULT CRequest::CloseThroughAgent(bool encrypt) {
@@ -655,8 +693,10 @@ HRESULT CRequest::CloseThroughAgent(bool encrypt) {
 }
 
 STDMETHODIMP CRequest::PrivAppendLogText(BSTR text) {
-    if (text) m_diary.Append(ToAnsi(std::wstring(text, SysStringLen(text))));
-    return S_OK;
+    return CatchAtComBoundary("CRequest::PrivAppendLogText", [&]() -> HRESULT {
+        if (text) m_diary.Append(ToAnsi(std::wstring(text, SysStringLen(text))));
+        return S_OK;
+    });
 }
 
 OBJECT_ENTRY_AUTO(CLSID_Request, CRequest)

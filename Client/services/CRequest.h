@@ -94,7 +94,8 @@ protected:
 private:
     HRESULT CheckCaller();
     ExportOutcome QueueExport(const CStringA& path, const VARIANT& urlParams, CStringA* key);
-    // The text to queue from an export's bytes; false (with the reason logged) when it cannot be had.
+    // The text to queue from an export's bytes; false (with the reason logged) when it cannot be
+    // had. Out of memory is no fault of the export: it leaves by exception (std::bad_alloc).
     bool ExportText(const CStringA& path, const std::string& bytes, std::wstring* text);
     // Writes the key file of the text; the RequestKey, or empty when nothing was written.
     CStringA CreateKeyFile(const std::wstring& text, bool xml);

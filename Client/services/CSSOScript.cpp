@@ -2,6 +2,7 @@
 
 #include <wchar.h>
 
+#include "CatchAtBoundary.h"
 #include "CEFS.h"
 #include "CorvCliGuids.h"
 #include "LoginPrompts.h"
@@ -48,28 +49,30 @@ HRESULT WINAPI CSSOScript::UpdateRegistry(BOOL bRegister) {
 }
 
 HRESULT CSSOScript::FinalConstruct() {
-    HRESULT hr = CEFS::CreateInstance(&m_efs);
-    if (FAILED(hr)) {
-        RzUtilsLog(kLogConstruction, "CSSOScript::CSSOScript - failed to create EFS object");
-        return hr;
-    }
-    hr = m_efs->QueryInterface(IID_IEFSPriv, reinterpret_cast<void**>(&m_efsPriv));
-    if (FAILED(hr)) {
-        RzUtilsLog(kLogConstruction, "CSSOScript::CSSOScript - failed to get EFSPriv pointer");
-        return hr;
-    }
-    VARIANT_BOOL agentMode = VARIANT_FALSE;
-    hr = m_efsPriv->PrivIsAgentMode(&agentMode);
-    if (FAILED(hr) || agentMode != VARIANT_TRUE) return hr;
-    // The credential manager works through the user's CorvUser agent: this object shares it, and
-    // with it the login.
-    CComPtr<IUnknown> agent;
-    hr = m_efsPriv->PrivGetAgent(&agent);
-    if (!agent) {
-        RzUtilsLog(kLogConstruction, "CSSOScript::CSSOScript - failed to create SSO Agent object");
-        return FAILED(hr) ? hr : E_FAIL;
-    }
-    return agent->QueryInterface(IID_ISSOAgent, reinterpret_cast<void**>(&m_agent));
+    return CatchAtComBoundary("CSSOScript::FinalConstruct", [&]() -> HRESULT {
+        HRESULT hr = CEFS::CreateInstance(&m_efs);
+        if (FAILED(hr)) {
+            RzUtilsLog(kLogConstruction, "CSSOScript::CSSOScript - failed to create EFS object");
+            return hr;
+        }
+        hr = m_efs->QueryInterface(IID_IEFSPriv, reinterpret_cast<void**>(&m_efsPriv));
+        if (FAILED(hr)) {
+            RzUtilsLog(kLogConstruction, "CSSOScript::CSSOScript - failed to get EFSPriv pointer");
+            return hr;
+        }
+        VARIANT_BOOL agentMode = VARIANT_FALSE;
+        hr = m_efsPriv->PrivIsAgentMode(&agentMode);
+        if (FAILED(hr) || agentMode != VARIANT_TRUE) return hr;
+        // The credential manager works through the user's CorvUser agent: this object shares it, and
+        // with it the login.
+        CComPtr<IUnknown> agent;
+        hr = m_efsPriv->PrivGetAgent(&agent);
+        if (!agent) {
+            RzUtilsLog(kLogConstruction, "CSSOScript::CSSOScript - failed to create SSO Agent object");
+            return FAILED(hr) ? hr : E_FAIL;
+        }
+        return agent->QueryInterface(IID_ISSOAgent, reinterpret_cast<void**>(&m_agent));
+    });
 }
 
 CSSOScript::~CSSOScript() {
@@ -81,81 +84,95 @@ CSSOScript::~CSSOScript() {
 HRESULT CSSOScript::CheckCaller() { return CheckScriptableCaller(m_spUnkSite, "CSSOScript", kLogPlayback); }
 
 STDMETHODIMP CSSOScript::SetSite(IUnknown* pUnkSite) {
-    HRESULT hr = IObjectWithSiteImpl<CSSOScript>::SetSite(pUnkSite);
-    // The credential manager handed out by ObtainSSOObject must refuse the same pages.
-    CComPtr<IObjectWithSite> efsSite;
-    if (m_efs && SUCCEEDED(m_efs->QueryInterface(IID_IObjectWithSite, reinterpret_cast<void**>(&efsSite))))
-        efsSite->SetSite(pUnkSite);
-    return hr;
+    return CatchAtComBoundary("CSSOScript::SetSite", [&]() -> HRESULT {
+        HRESULT hr = IObjectWithSiteImpl<CSSOScript>::SetSite(pUnkSite);
+        // The credential manager handed out by ObtainSSOObject must refuse the same pages.
+        CComPtr<IObjectWithSite> efsSite;
+        if (m_efs && SUCCEEDED(m_efs->QueryInterface(IID_IObjectWithSite, reinterpret_cast<void**>(&efsSite))))
+            efsSite->SetSite(pUnkSite);
+        return hr;
+    });
 }
 
 STDMETHODIMP CSSOScript::ObtainSSOObject(IUnknown** punkSSOCredMgr) {
-    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
-    if (!punkSSOCredMgr) return E_POINTER;
-    *punkSSOCredMgr = nullptr;
-    if (!m_efs) return E_UNEXPECTED;
-    return m_efs->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(punkSSOCredMgr));
+    return CatchAtComBoundary("CSSOScript::ObtainSSOObject", [&]() -> HRESULT {
+        if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+        if (!punkSSOCredMgr) return E_POINTER;
+        *punkSSOCredMgr = nullptr;
+        if (!m_efs) return E_UNEXPECTED;
+        return m_efs->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(punkSSOCredMgr));
+    });
 }
 
 STDMETHODIMP CSSOScript::SSOInit(BSTR InitString, long* plStatus) {
-    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
-    if (!m_efs) return E_UNEXPECTED;
-    return m_efs->SSOInit(InitString, plStatus);
+    return CatchAtComBoundary("CSSOScript::SSOInit", [&]() -> HRESULT {
+        if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+        if (!m_efs) return E_UNEXPECTED;
+        return m_efs->SSOInit(InitString, plStatus);
+    });
 }
 
 STDMETHODIMP CSSOScript::AddParameter(BSTR parmname, BSTR parmvalue, long* plStatus) {
-    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
-    if (!plStatus) return E_POINTER;
-    *plStatus = 0;
-    if (HRESULT hr = m_parameters.Add(Text(parmname), Text(parmvalue)); FAILED(hr)) {
-        RzUtilsLog(kLogPlayback, "CSSOScript::AddParameter refused the parameter '%s'",
-                   IsSwitchName(Text(parmname)) ? ToAnsi(Text(parmname)).c_str() : "(not a name)");
-        return hr;
-    }
-    if (m_agent) {
-        // The agent's object holds the same parameters; its answer is not looked at.
-        long ignored = 0;
-        m_agent->AddParameter(parmname, parmvalue, &ignored);
-    }
-    return S_OK;
+    return CatchAtComBoundary("CSSOScript::AddParameter", [&]() -> HRESULT {
+        if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+        if (!plStatus) return E_POINTER;
+        *plStatus = 0;
+        if (HRESULT hr = m_parameters.Add(Text(parmname), Text(parmvalue)); FAILED(hr)) {
+            RzUtilsLog(kLogPlayback, "CSSOScript::AddParameter refused the parameter '%s'",
+                       IsSwitchName(Text(parmname)) ? ToAnsi(Text(parmname)).c_str() : "(not a name)");
+            return hr;
+        }
+        if (m_agent) {
+            // The agent's object holds the same parameters; its answer is not looked at.
+            long ignored = 0;
+            m_agent->AddParameter(parmname, parmvalue, &ignored);
+        }
+        return S_OK;
+    });
 }
 
 STDMETHODIMP CSSOScript::ClearParameters(long* plStatus) {
-    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
-    if (!plStatus) return E_POINTER;
-    m_parameters.Clear();
-    *plStatus = 0;
-    if (m_agent) {
-        long ignored = 0;
-        m_agent->ClearParameters(&ignored);
-    }
-    return S_OK;
+    return CatchAtComBoundary("CSSOScript::ClearParameters", [&]() -> HRESULT {
+        if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+        if (!plStatus) return E_POINTER;
+        m_parameters.Clear();
+        *plStatus = 0;
+        if (m_agent) {
+            long ignored = 0;
+            m_agent->ClearParameters(&ignored);
+        }
+        return S_OK;
+    });
 }
 
 STDMETHODIMP CSSOScript::GetVersion(BSTR* version) {
-    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
-    if (!version) return E_POINTER;
-    CStringA installed;
-    RzUtilsGetInstalledVersion(&installed, false);
-    *version = CComBSTR(installed.GetString()).Detach();
-    return *version ? S_OK : E_OUTOFMEMORY;
+    return CatchAtComBoundary("CSSOScript::GetVersion", [&]() -> HRESULT {
+        if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+        if (!version) return E_POINTER;
+        CStringA installed;
+        RzUtilsGetInstalledVersion(&installed, false);
+        *version = CComBSTR(installed.GetString()).Detach();
+        return *version ? S_OK : E_OUTOFMEMORY;
+    });
 }
 
 STDMETHODIMP CSSOScript::SetLumenMode() { return CheckCaller(); }
 
 STDMETHODIMP CSSOScript::PlaybackByUser(long lSessionHandle, BSTR bstrScriptName, BSTR bstrUserName,
                                         BSTR bstrPassword, BSTR bstrPIN, BSTR bstrCarrierCode, BSTR* pbstrStatus) {
-    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
-    if (!pbstrStatus) return E_POINTER;
-    *pbstrStatus = nullptr;
-    if (m_agent) {
-        return m_agent->PlaybackByUser(lSessionHandle, bstrScriptName, bstrUserName, bstrPassword, bstrPIN,
-                                       bstrCarrierCode, pbstrStatus);
-    }
-    std::wstring status;
-    PlayBack(bstrScriptName, bstrUserName, bstrPassword, bstrPIN, bstrCarrierCode, &status);
-    *pbstrStatus = SysAllocStringLen(status.data(), static_cast<UINT>(status.size()));
-    return *pbstrStatus ? S_OK : E_OUTOFMEMORY;
+    return CatchAtComBoundary("CSSOScript::PlaybackByUser", [&]() -> HRESULT {
+        if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+        if (!pbstrStatus) return E_POINTER;
+        *pbstrStatus = nullptr;
+        if (m_agent) {
+            return m_agent->PlaybackByUser(lSessionHandle, bstrScriptName, bstrUserName, bstrPassword, bstrPIN,
+                                           bstrCarrierCode, pbstrStatus);
+        }
+        std::wstring status;
+        PlayBack(bstrScriptName, bstrUserName, bstrPassword, bstrPIN, bstrCarrierCode, &status);
+        *pbstrStatus = SysAllocStringLen(status.data(), static_cast<UINT>(status.size()));
+        return *pbstrStatus ? S_OK : E_OUTOFMEMORY;
+    });
 }
 
 bool CSSOScript::PassesLoginGate() {

@@ -2,6 +2,7 @@
 #include <string.h>
 
 #include "CSSOScript.h"
+#include "CatchAtBoundary.h"
 #include "RequestKey.h"
 #include "RzUtils.h"
 
@@ -67,18 +68,22 @@ void CSSOScript::RemoveUserDataFiles(const char* extension, ULONGLONG ageSeconds
 }
 
 STDMETHODIMP CSSOScript::DeleteNrXmlFiles(BOOL boolIgnoreAge) {
-    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
-    if (RzUtilsIsTestFlagSet(0x10)) return S_OK;
-    const ULONGLONG age = IsIgnoreAge(boolIgnoreAge) ? 0 : RzUtilsGetTimeoutMinutes(CORVREG_USER_THEN_MACHINE) * 60ULL;
-    RemoveUserDataFiles("nr.xml", age, IsKeyFileName);
-    return S_OK;
+    return CatchAtComBoundary("CSSOScript::DeleteNrXmlFiles", [&]() -> HRESULT {
+        if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+        if (RzUtilsIsTestFlagSet(0x10)) return S_OK;
+        const ULONGLONG age = IsIgnoreAge(boolIgnoreAge) ? 0 : RzUtilsGetTimeoutMinutes(CORVREG_USER_THEN_MACHINE) * 60ULL;
+        RemoveUserDataFiles("nr.xml", age, IsKeyFileName);
+        return S_OK;
+    });
 }
 
 STDMETHODIMP CSSOScript::DeleteZEPTempFiles(BOOL boolIgnoreAge) {
-    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
-    if (RzUtilsGetDOVProductCode() == 'S') return S_OK;
-    const ULONGLONG age = IsIgnoreAge(boolIgnoreAge) ? 0 : kTempFileAgeSeconds;
-    for (const char* mask : {"zepscr*.*", "*.tmp", "*.js"})
-        RemoveOldFiles(mask, age, nullptr, "CSSOScript::DeleteZEPTempFiles");
-    return S_OK;
+    return CatchAtComBoundary("CSSOScript::DeleteZEPTempFiles", [&]() -> HRESULT {
+        if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+        if (RzUtilsGetDOVProductCode() == 'S') return S_OK;
+        const ULONGLONG age = IsIgnoreAge(boolIgnoreAge) ? 0 : kTempFileAgeSeconds;
+        for (const char* mask : {"zepscr*.*", "*.tmp", "*.js"})
+            RemoveOldFiles(mask, age, nullptr, "CSSOScript::DeleteZEPTempFiles");
+        return S_OK;
+    });
 }

@@ -1,8 +1,11 @@
 #include "CSSOScript.h"
 
+#include "CatchAtBoundary.h"
 #include "DiaryProgram.h"
 
 STDMETHODIMP CSSOScript::ValidateDiaryProgram() {
-    if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
-    return diary::ValidateDiaryProgram();
+    return CatchAtComBoundary("CSSOScript::ValidateDiaryProgram", [&]() -> HRESULT {
+        if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
+        return diary::ValidateDiaryProgram();
+    });
 }

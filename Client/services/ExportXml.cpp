@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "Base64.h"
+#include "CatchAtBoundary.h"
 #include "RzUtils.h"
 #include "WideText.h"
+#include "WipeOnExit.h"
 #include "XmlHelpers.h"
 
 namespace {
@@ -94,7 +96,14 @@ HRESULT DecryptLumenExportData(IXMLDOMElement* element, int kind, CStringA* erro
         *error = "Invalid Base64 text";
         return E_FAIL;
     }
-    std::vector<BYTE> blob(size ? size : 1);
+    std::vector<BYTE> blob;
+    if (FAILED(CatchAtComBoundary("DecryptLumenExportData", [&]() -> HRESULT {
+            blob.resize(size ? size : 1);
+            return S_OK;
+        }))) {
+        *error = "Insufficient memory";
+        return E_OUTOFMEMORY;
+    }
     hr = base64.Decode(encoded.m_str ? encoded.m_str : L"", &size, blob.data());
     if (FAILED(hr) || size == 0) {
         *error = "Invalid Base64 text";
@@ -110,14 +119,19 @@ HRESULT DecryptLumenExportData(IXMLDOMElement* element, int kind, CStringA* erro
         return HRESULT_FROM_WIN32(code);
     }
 
-    const CStringA name(kRequestElements[kind == 2 ? 1 : 0]);
-    std::string wrapped = "<" + std::string(name.GetString()) + ">";
+    // The clear bytes are wrapped in one buffer of the final size: a buffer that grew would leave
+    // them behind in freed memory.
+    const std::string name(CStringA(kRequestElements[kind == 2 ? 1 : 0]).GetString());
+    std::string wrapped;
+    const WipeOnExit<std::string> wipeWrapped(&wrapped);
+    wrapped.reserve(2 * name.size() + 7 + clear.size());
+    wrapped.append("<").append(name).append(">");
     wrapped.append(reinterpret_cast<const char*>(clear.data()), clear.size());
-    wrapped += "</" + std::string(name.GetString()) + ">\r\n";
+    wrapped.append("</").append(name).append(">\r\n");
     CComPtr<IXMLDOMDocument> clearDoc;
     CStringA parseError;
     hr = ParseXmlExportBytes(reinterpret_cast<const BYTE*>(wrapped.data()), wrapped.size(), &clearDoc, &parseError);
-    SecureZeroMemory(&wrapped[0], wrapped.size());
+    Wipe(&wrapped);
     if (FAILED(hr)) {
         *error = parseError;
         return hr;

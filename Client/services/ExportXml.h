@@ -28,5 +28,6 @@ HRESULT ReadXmlExport(const BYTE* bytes, size_t count, std::wstring* text, CStri
 int GetEncryptionVersion(IXMLDOMElement* element);
 
 // Replaces the enciphered element (kind 1 InsuranceServiceRq, 2 CarrierVeloraRq) by its clear
-// form in its document.
+// form in its document. E_OUTOFMEMORY, with the error "Insufficient memory", when the blob's
+// buffer cannot be had.
 HRESULT DecryptLumenExportData(IXMLDOMElement* element, int kind, CStringA* error);

@@ -147,15 +147,17 @@ TEST_F(CorvCliRegistration, UnregisteringRemovesWhatRegisteringWrote) {
         EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, root)) << root;
 }
 
-// The request queue's classes under their titles and every ProgID, with the application id only
-// where the class names it.
-TEST(CorvCliClasses, RequestAndExportDirectoryClassesAreRegisteredByTheirNames) {
+// The classes under their titles and every ProgID, with the application id only where the
+// class names it.
+TEST(CorvCliClasses, EveryClassIsRegisteredByItsNames) {
     struct ClassNames {
         std::string clsid, title;
         std::vector<std::pair<std::string, std::string>> progIds;  // version-independent, title
         bool appId;
     };
     const ClassNames classes[] = {
+        {Narrow(CORVCLI_GUID_TEXT(CORVCLI_CLSID_EFS)), "SSOCredMgr Class",
+         {{"CorvCli.SSOCredMgr", "SSOCredMgr Class"}, {"KelFile.EFS", "EFS Class"}}, false},
         {Narrow(CORVCLI_GUID_TEXT(CORVCLI_CLSID_Request)), "Export Class",
          {{"CorvCli.Export", "Export Class"}, {"RzMgr.Request", "Request Class"}}, false},
         {Narrow(CORVCLI_GUID_TEXT(CORVCLI_CLSID_ExportDirectory)), "ExportDirectory Class",

@@ -25,7 +25,7 @@ public:
 template <class contained>
 class CComAggObject : public IUnknown, public CComObjectRootEx<typename contained::_ThreadModel::ThreadModelNoCS> {
 public:
-    explicit CComAggObject(void* pv) noexcept : m_contained(pv) {
+    explicit CComAggObject(void* pv) : m_contained(pv) {
         if (_pAtlModule) _pAtlModule->Lock();
     }
     virtual ~CComAggObject() {

@@ -13,7 +13,12 @@ public:
     static HRESULT WINAPI CreateInstance(void* pv, REFIID riid, LPVOID* ppv) {
         if (!ppv) return E_POINTER;
         *ppv = nullptr;
-        T1* p = new (std::nothrow) T1(pv);
+        // As ATL's ATLTRY around the allocation: an object whose construction throws is no object.
+        T1* p = nullptr;
+        try {
+            p = new T1(pv);
+        } catch (...) {
+        }
         if (!p) return E_OUTOFMEMORY;
         p->SetVoid(pv);
         p->InternalFinalConstructAddRef();

@@ -13,7 +13,7 @@ class CComObject : public Base {
 public:
     typedef Base _BaseClass;
 
-    explicit CComObject(void* = nullptr) noexcept {
+    explicit CComObject(void* = nullptr) {
         if (_pAtlModule) _pAtlModule->Lock();
     }
     virtual ~CComObject() {
@@ -40,7 +40,12 @@ public:
     static HRESULT WINAPI CreateInstance(CComObject<Base>** pp) {
         if (!pp) return E_POINTER;
         *pp = nullptr;
-        CComObject<Base>* p = new (std::nothrow) CComObject<Base>();
+        // As ATL's ATLTRY around the allocation: an object whose construction throws is no object.
+        CComObject<Base>* p = nullptr;
+        try {
+            p = new CComObject<Base>();
+        } catch (...) {
+        }
         if (!p) return E_OUTOFMEMORY;
         p->SetVoid(nullptr);
         p->InternalFinalConstructAddRef();

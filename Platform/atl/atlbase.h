@@ -3,6 +3,7 @@
 
 #include "AtlReportError.h"
 #include "CAtlDllModuleT.h"
+#include "CAtlException.h"
 #include "CAtlExeModuleT.h"
 #include "CAtlModule.h"
 #include "CComBSTR.h"

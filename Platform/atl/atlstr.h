@@ -10,10 +10,13 @@
 
 #include <windows.h>
 #include <oleauto.h>
+#include <limits.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
 #include <mbstring.h>
+
+#include "CAtlException.h"
 
 extern "C" IMAGE_DOS_HEADER __ImageBase;
 
@@ -365,11 +368,13 @@ private:
     // Makes room for nLength characters plus the NUL, keeping the text.
     void Reserve(int nLength) {
         if (GetAllocLength() >= 0 && nLength <= GetAllocLength()) return;
-        int nAlloc = nLength < 32 ? 32 : nLength + nLength / 2;
+        // The length, and the NUL after it, must fit the header's int (a negative length is an
+        // addition that overflowed).
+        if (nLength < 0 || nLength >= INT_MAX - 1) AtlThrow(E_OUTOFMEMORY);
+        const long long grown = nLength < 32 ? 32 : nLength + static_cast<long long>(nLength) / 2;
+        const int nAlloc = static_cast<int>(grown < INT_MAX - 1 ? grown : INT_MAX - 1);
         Data* d = static_cast<Data*>(HeapAlloc(GetProcessHeap(), 0, sizeof(Data) + nAlloc + 1));
-        if (!d) {
-            RaiseException(static_cast<DWORD>(E_OUTOFMEMORY), EXCEPTION_NONCONTINUABLE, 0, nullptr);
-        }
+        if (!d) AtlThrow(E_OUTOFMEMORY);
         int len = GetLength();
         d->nDataLength = len;
         d->nAllocLength = nAlloc;

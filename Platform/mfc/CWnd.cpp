@@ -57,7 +57,17 @@ LRESULT CallWndProc(CWnd* pWnd, HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lPar
     t_msgCur.message = nMsg;
     t_msgCur.wParam = wParam;
     t_msgCur.lParam = lParam;
-    LRESULT lResult = pWnd->WindowProc(nMsg, wParam, lParam);
+    // As MFC's AfxCallWndProc: an exception that a handler lets out (a failed allocation, here
+    // std::bad_alloc where MFC throws its memory exception) ends at the window procedure, and the
+    // message answers what MFC answers: -1 to WM_CREATE, so the window is not created, else 0
+    // (WM_PAINT validates the window first). MFC's error box is left out.
+    LRESULT lResult = 0;
+    try {
+        lResult = pWnd->WindowProc(nMsg, wParam, lParam);
+    } catch (...) {
+        if (nMsg == WM_CREATE) lResult = -1;
+        if (nMsg == WM_PAINT) ::ValidateRect(hWnd, nullptr);
+    }
     t_msgCur = saved;
     return lResult;
 }

@@ -9,6 +9,7 @@
 #include "CEFS.h"
 #include "ComStubs.h"
 #include "EFSTestSupport.h"
+#include "ProcessState.h"
 #include "SiteRecord.h"
 
 namespace {
@@ -256,6 +257,13 @@ public:
         *seconds = m_seconds;
         return S_OK;
     }
+    // Finds the record "FOUND" only, with the value "agent's value".
+    STDMETHODIMP PrivLookupRecord(BSTR key, BSTR* value, long* status) override {
+        const bool found = key && wcscmp(key, L"FOUND") == 0;
+        if (found) *value = SysAllocString(L"agent's value");
+        *status = found ? 0L : static_cast<long>(SSOERR_SITE_NOT_FOUND);
+        return S_OK;
+    }
     int calls = 0;
 
 private:
@@ -292,6 +300,40 @@ TEST_F(AgentMode, LoggedInAsksTheAgentAndCreationIsRefused) {
     EXPECT_EQ(static_cast<unsigned long>(SSOERR_ACCESS_DENIED), LastError(efs));
     EXPECT_FALSE(m_store.StoreExists());
     object->UseAgent(nullptr);
+}
+
+// A lookup through the agent writes the caller's value only when the record is found, as a
+// lookup of the process's own store does.
+TEST_F(AgentMode, ALookupLeavesTheCallersValueUnlessTheRecordIsFound) {
+    CComObject<AgentModeEFS>* object = nullptr;
+    ASSERT_EQ(S_OK, CComObject<AgentModeEFS>::CreateInstance(&object));
+    CComPtr<IEFS> efs(object);
+    TimeRemainingAgent agent(600);
+    object->UseAgent(&agent);
+    CComQIPtr<IEFSPriv> priv(efs);
+    ASSERT_TRUE(priv);
+
+    CComBSTR value(L"caller's value");
+    long status = 0;
+    EXPECT_EQ(S_OK, priv->PrivLookupRecord(CComBSTR(L"MISSING"), &value, &status));
+    EXPECT_EQ(static_cast<long>(SSOERR_SITE_NOT_FOUND), status);
+    EXPECT_STREQ(L"caller's value", value);
+
+    value.Empty();
+    EXPECT_EQ(S_OK, priv->PrivLookupRecord(CComBSTR(L"FOUND"), &value, &status));
+    EXPECT_EQ(0, status);
+    EXPECT_STREQ(L"agent's value", value);
+    object->UseAgent(nullptr);
+}
+
+// A Resume that meets another Resume of the process running returns at once and leaves the
+// caller's handle as it was.
+TEST_F(CEFSInProcess, AResumeWhileAnotherRunsLeavesTheHandleAlone) {
+    ProcessGuard running(&ProcessState::resumeRunning);
+    ASSERT_TRUE(running.Taken());
+    long handle = 1234;
+    EXPECT_EQ(S_OK, efs->Resume(CComBSTR(L""), &handle));
+    EXPECT_EQ(1234, handle);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,29 @@ void ExpectRegistered(bool registered) {
               StringValue(HKEY_CLASSES_ROOT, "AppID\\CVLPort.EXE", "AppID"));
     EXPECT_EQ(registered, KeyExists(HKEY_CLASSES_ROOT, corvtest::TypeLibFileKey(kLibId)));
     EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, kWebBrowser2Key));
+}
+
+// The program's icon (group 128, also the frame's class icon) holds a 48, a 32 and a 16 pixel
+// image; read from the built program's resources.
+TEST(CVLPortStartTest, TheProgramIconHoldsThreeSizes) {
+    char self[MAX_PATH] = {};
+    ASSERT_NE(0u, GetModuleFileNameA(nullptr, self, MAX_PATH));
+    std::string program(self);
+    program = program.substr(0, program.rfind('\\') + 1) + "CVLPort.exe";
+    HMODULE image = LoadLibraryExA(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(nullptr, image) << program;
+    std::vector<int> sizes;
+    if (HRSRC found = FindResourceA(image, MAKEINTRESOURCEA(128), reinterpret_cast<LPCSTR>(RT_GROUP_ICON))) {
+        // The group: reserved, type and count (three WORDs), then 14-byte entries that begin with
+        // the width (0 for 256).
+        const BYTE* group = static_cast<const BYTE*>(LockResource(LoadResource(image, found)));
+        const DWORD bytes = SizeofResource(image, found);
+        const WORD count = group && bytes >= 6 ? static_cast<WORD>(group[4] | group[5] << 8) : 0;
+        for (WORD i = 0; i < count && 6u + 14u * (i + 1u) <= bytes; ++i) sizes.push_back(group[6 + 14 * i] ? group[6 + 14 * i] : 256);
+    }
+    FreeLibrary(image);
+    std::sort(sizes.begin(), sizes.end());
+    EXPECT_EQ((std::vector<int>{16, 32, 48}), sizes);
 }
 
 TEST(CVLPortStartTest, RegistrationSwitchesAndAnOrdinaryStart) {

@@ -3,10 +3,12 @@
 // or left for later, never lost; book-roll exports are moved and their page opened.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "CRequest.h"
 #include "ServicesTestSupport.h"
+#include "TestAllocator.h"
 #include "XmlHelpers.h"
 
 namespace {
@@ -46,6 +48,20 @@ protected:
     }
 
     CComPtr<IRequest> request;
+};
+
+// The client log in a file of the test's own while it lives.
+class LogFile {
+public:
+    LogFile(corvtest::ConfigKey& user, const std::string& path) : m_path(path) {
+        user.SetDWORD("LogLevel", 1);
+        RzUtilsStartLogging(path.c_str());
+    }
+    ~LogFile() { RzUtilsStartLogging((corvtest::ProgramFolder() + "\\corvcli_request_inprocess_tests.log").c_str()); }
+    std::string Text() const { return ReadFile(m_path); }
+
+private:
+    std::string m_path;
 };
 
 // ---- formats and encodings ----
@@ -284,6 +300,95 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"nul_inside", "DOVNUL.al3", [] { return std::string("2TRG001 before\0after", 20); }}),
     [](const ::testing::TestParamInfo<BadCase>& info) { return std::string(info.param.name); });
 
+// ---- out of memory ----
+
+// Blocks over this size are large; every buffer that holds a whole export below is.
+const size_t kLargeBlock = 256 * 1024;
+
+std::wstring LargeText(const std::wstring& head, size_t count) {
+    std::wstring text = head;
+    for (size_t i = 0; text.size() < count; ++i) text += static_cast<wchar_t>(L'a' + i % 26);
+    return text;
+}
+
+struct LargeExport {
+    const char* name;
+    const char* file;
+    bool xml;             // the text is the request's Name, else the AL3 payload
+    std::wstring clear;   // the text the page reads back
+    std::function<std::string(const std::wstring&)> bytes;  // the export's bytes for that text
+    const char* logLine;  // the log line of a step that ran out, or null
+};
+
+std::vector<LargeExport> LargeExports() {
+    const std::wstring al3 = LargeText(L"2TRG001 ", 600 * 1024);
+    const std::wstring name = LargeText(L"", 500 * 1024);
+    return {
+        {"al3", "DOVLARGE.al3", false, al3, [](const std::wstring& t) { return Ansi(t); }, nullptr},
+        {"xml", "DOVLARGE.xml", true, name,
+         [](const std::wstring& t) { return Ansi(L"<ACORD><InsuranceServiceRq><Name>" + t + L"</Name></InsuranceServiceRq></ACORD>"); },
+         nullptr},
+        {"encrypt_data", "DOVENC.al3", false, LargeText(L"2TRG001 ", 400 * 1024),
+         [](const std::wstring& t) { return EncryptData(t); },
+         "CRequest::DecryptExportBuffer DecryptDataV5 post allocation failed"},
+        {"lumen", "DOVLUMEN.xml", true, name,
+         [](const std::wstring& t) { return Utf8(LumenExport("1", ProtectedBase64("<Name>" + Ansi(t) + "</Name>"))); },
+         "DecryptLumenExportData error: Insufficient memory"},
+    };
+}
+
+class OutOfMemory : public RequestQueue, public ::testing::WithParamInterface<size_t> {};
+
+// Each large allocation of the call is refused in turn (the test program's own allocator): the
+// call answers E_OUTOFMEMORY, the export stays whole where it was, nothing is set aside and no key
+// file is written, and the process goes on; the call that has its memory queues the export.
+TEST_P(OutOfMemory, LeavesALargeExportInPlaceForALaterCall) {
+    const LargeExport c = LargeExports()[GetParam()];
+    machine.SetString("DataKey", kDataKey);
+    const std::string bytes = c.bytes(c.clear);
+    ASSERT_GT(bytes.size(), kLargeBlock);
+    const std::string path = Path(c.file);
+    ASSERT_TRUE(WriteFile(path, bytes));
+
+    LogFile log(user, exportDir + "\\large.log");
+    const CComBSTR name(path.c_str());
+    const CComVariant none;
+    CComBSTR key;
+    HRESULT hr = E_OUTOFMEMORY;
+    int failedCalls = 0;
+    for (int allowed = 0; allowed < 30 && hr == E_OUTOFMEMORY; ++allowed) {
+        key.Empty();
+        {
+            corvtest::AllocationLimit limit(kLargeBlock, allowed);
+            hr = request->EnqueueRequest(name, none, &key);
+        }
+        if (hr != E_OUTOFMEMORY) break;
+        ++failedCalls;
+        EXPECT_EQ(nullptr, key.m_str);
+        ASSERT_EQ(bytes, ReadFile(path)) << "after " << allowed << " large blocks";
+        std::vector<std::string> names = Names(exportDir);
+        std::sort(names.begin(), names.end());
+        ASSERT_EQ((std::vector<std::string>{c.file, "large.log"}), names) << "after " << allowed << " large blocks";
+    }
+    ASSERT_EQ(S_OK, hr);
+    EXPECT_GE(failedCalls, 3);
+    ASSERT_EQ(44u, key.Length());
+    EXPECT_FALSE(Exists(path));
+    ExpectRequestPageOpened(key);
+    const std::wstring content = Content(key);
+    const bool readBack = c.xml ? Ansi(c.clear) == NodeText(XmlPayload(content), "//InsuranceServiceRq/Name")
+                                : Al3Payload(content) == c.clear;
+    EXPECT_TRUE(readBack);
+    if (c.logLine) {
+        EXPECT_NE(std::string::npos, log.Text().find(c.logLine)) << c.logLine;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Exports, OutOfMemory, ::testing::Range<size_t>(0, LargeExports().size()),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                             return std::string(LargeExports()[info.param].name);
+                         });
+
 void MakeOld(const std::string& path) {
     HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     FILETIME now;
@@ -366,13 +471,27 @@ TEST_F(RequestQueue, ANameFindsItsVariantsElseTheSearchRuns) {
     EXPECT_EQ(0u, Enqueue("").Length());
 }
 
+// An export's read is logged as a key file's is: the entry line with the key-file flag 0.
+TEST_F(RequestQueue, AnExportsReadIsLoggedWithItsPathAndFlag) {
+    const std::string path = Path("DOVREAD.al3");
+    ASSERT_TRUE(WriteFile(path, "2TRG001 read"));
+    std::string text;
+    {
+        LogFile log(user, exportDir + "\\reads.log");
+        EXPECT_EQ(44u, Enqueue(path).Length());
+        text = log.Text();
+    }
+    TakeBrowserRecord();
+    EXPECT_NE(std::string::npos, text.find("CRequest::ReadExportOrKeyFile(" + path + ", 0)")) << text;
+}
+
 TEST_F(RequestQueue, EmptyPollsLogTheirEntryOnceInSevenHundredFiftyOneCalls) {
-    user.SetDWORD("LogLevel", 1);
-    const std::string log = exportDir + "\\polls.log";
-    RzUtilsStartLogging(log.c_str());
-    for (int i = 0; i < 1502; ++i) Enqueue("");
-    RzUtilsStartLogging((corvtest::ProgramFolder() + "\\corvcli_request_inprocess_tests.log").c_str());
-    const std::string text = ReadFile(log);
+    std::string text;
+    {
+        LogFile log(user, exportDir + "\\polls.log");
+        for (int i = 0; i < 1502; ++i) Enqueue("");
+        text = log.Text();
+    }
     size_t lines = 0;
     for (size_t at = text.find("CRequest::EnqueueRequest()"); at != std::string::npos;
          at = text.find("CRequest::EnqueueRequest()", at + 1))

@@ -3,6 +3,9 @@
 // factory and lock count, and registration.
 #include <atlctl.h>
 #include <gtest/gtest.h>
+
+#include <new>
+
 #include "CorvAtlTest.h"
 #include "CountingUnknown.h"
 #include "RegistryProbe.h"
@@ -395,6 +398,26 @@ TEST(AtlCom, ObjectOfAnotherModuleDispatchesThroughTheRegisteredTypeLibrary) {
         EXPECT_EQ(42, result.lVal);
     }
     EXPECT_EQ(1, CLocalObject::released);
+}
+
+// As ATL's creators, which allocate inside ATLTRY: an object whose construction throws is not
+// created, and the creator answers E_OUTOFMEMORY instead of letting the exception out.
+class ATL_NO_VTABLE CThrowingObject : public CComObjectRootEx<CComSingleThreadModel>, public IUnknown {
+public:
+    CThrowingObject() { throw std::bad_alloc(); }
+    BEGIN_COM_MAP(CThrowingObject)
+    COM_INTERFACE_ENTRY(IUnknown)
+    END_COM_MAP()
+};
+
+TEST(AtlCom, AnObjectWhoseConstructionThrowsIsNotCreated) {
+    CComObject<CThrowingObject>* pObject = nullptr;
+    EXPECT_EQ(E_OUTOFMEMORY, CComObject<CThrowingObject>::CreateInstance(&pObject));
+    EXPECT_EQ(nullptr, pObject);
+    IUnknown* pUnk = reinterpret_cast<IUnknown*>(1);
+    EXPECT_EQ(E_OUTOFMEMORY, CComCreator<CComObject<CThrowingObject>>::CreateInstance(nullptr, IID_IUnknown,
+                                                                                      reinterpret_cast<void**>(&pUnk)));
+    EXPECT_EQ(nullptr, pUnk);
 }
 
 TEST(AtlCom, RegistrationWritesAndUnregistrationRemovesEveryKey) {

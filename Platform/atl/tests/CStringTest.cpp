@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 
 namespace {
@@ -34,6 +35,21 @@ TEST(CStringA, BuffersKeepLengthAndTerminator) {
     EXPECT_TRUE(empty.IsEmpty());
     CStringA zeros("a\0b", 3);  // counted text keeps embedded zeros
     EXPECT_EQ(zeros.GetLength(), 3);
+}
+
+// As ATL's: a buffer that cannot be had throws ATL's exception of E_OUTOFMEMORY, and the string
+// keeps its text.
+TEST(CStringA, ABufferThatCannotBeHadThrowsOutOfMemory) {
+    CStringA s("kept");
+    for (int length : {INT_MAX, INT_MAX - 1}) {
+        try {
+            s.GetBuffer(length);
+            ADD_FAILURE() << length;
+        } catch (const ATL::CAtlException& e) {
+            EXPECT_EQ(E_OUTOFMEMORY, static_cast<HRESULT>(e));
+        }
+    }
+    EXPECT_STREQ(s, "kept");
 }
 
 TEST(CStringA, EditingOperations) {

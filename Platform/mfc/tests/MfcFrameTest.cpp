@@ -94,6 +94,17 @@ TEST_F(MfcFrameTest, CommandsGoToTheViewDocumentFrameAndApplicationInTurn) {
     EXPECT_TRUE(Called("doc 32101"));
 }
 
+// As MFC's window procedure: an exception a handler lets out ends there, the message answers 0
+// and the program goes on.
+TEST_F(MfcFrameTest, AnExceptionOfAHandlerEndsAtTheWindowProcedure) {
+    g_calls.clear();
+    EXPECT_EQ(0, ::SendMessage(hFrame_, WM_COMMAND, MAKEWPARAM(ID_TEST_THROWS, 0), 0));
+    EXPECT_TRUE(Called("view throws"));
+    EXPECT_TRUE(::IsWindow(hFrame_));
+    ::SendMessage(hFrame_, WM_COMMAND, MAKEWPARAM(ID_TEST_DOCCMD, 0), 0);
+    EXPECT_TRUE(Called("doc 32101"));
+}
+
 TEST_F(MfcFrameTest, IdleTimeDisablesCommandsWithoutHandlerAndDisabledCommandsDoNotRun) {
     TheApp().OnIdle(0);
     struct Case {

@@ -2,6 +2,8 @@
 
 #include <stdio.h>
 
+#include <new>
+
 namespace mfctest {
 
 std::vector<Call> g_calls;
@@ -97,6 +99,7 @@ BEGIN_MESSAGE_MAP(CTestView, CView)
     ON_COMMAND_EX(ID_TEST_DECLINED, &CTestView::OnDeclinedCmd)
     ON_COMMAND(ID_TEST_DISABLED, &CTestView::OnDisabledCmd)
     ON_UPDATE_COMMAND_UI(ID_TEST_DISABLED, &CTestView::OnUpdateDisabled)
+    ON_COMMAND(ID_TEST_THROWS, &CTestView::OnThrowingCmd)
 END_MESSAGE_MAP()
 
 BEGIN_EVENTSINK_MAP(CTestView, CView)
@@ -107,6 +110,10 @@ BEGIN_EVENTSINK_MAP(CTestView, CView)
     ON_EVENT(CTestView, 1, 14, OnCancel, VTS_PBOOL)
 END_EVENTSINK_MAP()
 
+void CTestView::OnThrowingCmd() {
+    Record("view throws");
+    throw std::bad_alloc();
+}
 void CTestView::OnViewCmd() { Record("view " + std::to_string(ID_TEST_VIEWCMD)); }
 void CTestView::OnBothCmd() { Record("view " + std::to_string(ID_TEST_BOTHCMD)); }
 BOOL CTestView::OnDeclinedCmd(UINT nID) {

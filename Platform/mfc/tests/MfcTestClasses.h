@@ -80,6 +80,7 @@ protected:
     afx_msg BOOL OnDeclinedCmd(UINT nID);
     afx_msg void OnDisabledCmd();
     afx_msg void OnUpdateDisabled(CCmdUI* pCmdUI);
+    afx_msg void OnThrowingCmd();  // runs out of memory
     DECLARE_MESSAGE_MAP()
     DECLARE_EVENTSINK_MAP()
 };

@@ -15,6 +15,7 @@
 #define ID_TEST_DECLINED 32105
 #define ID_TEST_NOHANDLER 32106
 #define ID_TEST_DISABLED 32107
+#define ID_TEST_THROWS 32108
 
 // Status-bar indicators: one with an update handler, one without.
 #define ID_INDICATOR_TEST 32110
