@@ -47,6 +47,13 @@ void CEFS::ConvertOlderStore() {
     }
 }
 
+bool CEFS::RecoverStore() {
+    CMSESE* store = m_records.Store();
+    if (!store) return false;
+    PrepareConversionPath();
+    return m_records.RecoverStore(ProcessWmxLibrary(), store->ConversionPath());
+}
+
 STDMETHODIMP CEFS::ConvertToESE() {
     if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;
     // An object in agent mode has no store of its own in this process: the agent's is converted.
