@@ -110,6 +110,26 @@ bool FileExists(const char* pszPath) {
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+CStringA SetFileAside(const char* pszPath, const char* pszLabel) {
+    SYSTEMTIME now = {};
+    GetLocalTime(&now);
+    CStringA stem;
+    stem.Format("%s.%s-%04u%02u%02u-%02u%02u%02u", pszPath, pszLabel, now.wYear, now.wMonth, now.wDay, now.wHour,
+                now.wMinute, now.wSecond);
+    for (int attempt = 1; attempt <= 100; ++attempt) {
+        CStringA aside = stem;
+        if (attempt > 1) aside.AppendFormat("-%d", attempt);
+        if (MoveFileExA(pszPath, aside, MOVEFILE_WRITE_THROUGH)) return aside;
+        const DWORD error = GetLastError();
+        if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) {
+            SetLastError(error);
+            return CStringA();
+        }
+    }
+    SetLastError(ERROR_ALREADY_EXISTS);
+    return CStringA();
+}
+
 unsigned long GetFileSizeByName(const char* pszPath) {
     WIN32_FIND_DATAA data;
     HANDLE find = FindFirstFileA(pszPath, &data);

@@ -25,6 +25,11 @@ bool RzUtilsFoldProgramFilesPath(CStringA& strPath);
 // True when the path's attributes can be read and it is not a folder.
 CORVCLI_API bool FileExists(const char* pszPath);
 
+// Moves a file to a new name beside it, "<file>.<label>-<local time>", with "-2", "-3", ... when
+// that name is taken: never over another file. The new name, or empty (GetLastError tells why)
+// when the file could not be moved.
+CORVCLI_API CStringA SetFileAside(const char* pszPath, const char* pszLabel);
+
 // The low 32 bits of the size of the first file matching the path (wildcards allowed); 0 if none.
 unsigned long GetFileSizeByName(const char* pszPath);
 

@@ -235,7 +235,8 @@ private:
     // The local login of SSOLogin (options empty and 'A'): the session handle, or 0 with the last
     // error set.
     long LocalLogin(BSTR bstrUserName, BSTR bstrPassword);
-    // Options empty and 'A': the store opened (a missing file created); its condition.
+    // Options empty and 'A': the store opened (a missing file created, an older store converted,
+    // a store that a crash left half made recovered); its condition.
     StoreCondition OpenStore();
     // The store holds the master record; false also when it cannot be read.
     bool HasMasterRecord();
@@ -257,6 +258,9 @@ private:
     // ConvertToESE's work: converts an older store found at the database path and opens the
     // store again (CEFSConversion.cpp).
     void ConvertOlderStore();
+    // CredentialRecords::RecoverStore with the process's WMX.DLL and this object's conversion path:
+    // true when the store is to be opened again (CEFSConversion.cpp).
+    bool RecoverStore();
     // Agent mode: a call handed to the agent, and its result. A failure that arrived without an
     // error object gets the agent's last error published as this object's own.
     template <class Call>

@@ -50,6 +50,13 @@ void CEFS::ConvertOlderStore() {
     }
 }
 
+bool CEFS::RecoverStore() {
+    CMSESE* store = m_records.Store();
+    if (!store) return false;
+    PrepareConversionPath();
+    return m_records.RecoverStore(ProcessWmxLibrary(), store->ConversionPath());
+}
+
 STDMETHODIMP CEFS::ConvertToESE() {
     return CatchAtComBoundary("CEFS::ConvertToESE", [&]() -> HRESULT {
         if (HRESULT hr = CheckCaller(); FAILED(hr)) return hr;

@@ -38,11 +38,6 @@ long long Now() { return static_cast<long long>(_time64(nullptr)); }
 
 const wchar_t* Printable(BSTR text) { return text ? text : L""; }
 
-bool FileExists(const CStringA& path) {
-    DWORD attributes = GetFileAttributesA(path);
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 // Whether the two BSTRs hold the same characters (NULL and empty alike).
 bool SameText(BSTR first, BSTR second) {
     const UINT length = first ? SysStringLen(first) : 0;
@@ -260,15 +255,12 @@ STDMETHODIMP CEFS::Resume(BSTR bstrReserved, long* plSessionHandle) {
         const bool reservedCode = bstrReserved && wcscmp(bstrReserved, kReservedResumeCode) == 0;
         if ((m_ssoOption == 0 || m_ssoOption == 'A') && !reservedCode) {
             if (m_databasePath.IsEmpty()) m_databasePath = m_records.Store()->DefaultDatabasePath();
-            bool opened = false;
-            StoreCondition condition = StoreCondition::Refused;
-            // A store without its master record (a first prompt that was cancelled) counts as missing.
-            bool missing = !FileExists(m_databasePath);
-            if (!missing) {
-                condition = OpenStore();
-                opened = true;
-                missing = condition == StoreCondition::Usable && !HasMasterRecord();
-            }
+            // Opening creates a missing file and recovers one that a crash left half made. A store
+            // without its master record (a first start, a first prompt that was cancelled) counts as
+            // missing.
+            StoreCondition condition = OpenStore();
+            bool opened = true;
+            const bool missing = condition == StoreCondition::Usable && !HasMasterRecord();
             if (missing) {
                 ProcessGuard creating(&ProcessState::creatingDatabase);
                 if (creating.Taken()) {
@@ -425,17 +417,15 @@ STDMETHODIMP CEFS::SSOLogin(BSTR bstrUserName, BSTR bstrPassword, long* plSessio
 
 long CEFS::LocalLogin(BSTR bstrUserName, BSTR bstrPassword) {
     if (m_databasePath.IsEmpty()) m_databasePath = m_records.Store()->DefaultDatabasePath();
-    // A store without its master record (a first prompt that was cancelled) counts as missing.
-    bool create = !FileExists(m_databasePath);
-    if (!create) {
-        if (OpenStore() != StoreCondition::Usable) {
-            RzUtilsLog(kLogFailure, "SSOLogin failed to open SSO DB file '%s", m_databasePath.GetString());
-            ReportError(SSOERR_DB_ERROR);
-            return 0;
-        }
-        create = !HasMasterRecord();
+    // Opening creates a missing file and recovers one that a crash left half made. A store
+    // without its master record (a first start, a first prompt that was cancelled) counts as
+    // missing.
+    if (OpenStore() != StoreCondition::Usable) {
+        RzUtilsLog(kLogFailure, "SSOLogin failed to open SSO DB file '%s", m_databasePath.GetString());
+        ReportError(SSOERR_DB_ERROR);
+        return 0;
     }
-    if (create) {
+    if (!HasMasterRecord()) {
         RzUtilsLog(kLogProgress, "SSOLogin creating SSO DB file");
         // What follows fails when this did not create the store.
         if (m_ssoOption == 'A')
@@ -613,9 +603,17 @@ bool CEFS::ChangeMasterLogin(const CStringA& oldPassword, const CStringA& userNa
 
 StoreCondition CEFS::OpenStore() {
     StoreCondition condition = m_records.OpenStore(m_ssoOption, &m_databasePath);
-    if (condition != StoreCondition::OlderFormat) return condition;
-    ConvertOlderStore();
-    return m_records.OpenStore(m_ssoOption, &m_databasePath);
+    if (condition == StoreCondition::OlderFormat) {
+        ConvertOlderStore();
+        condition = m_records.OpenStore(m_ssoOption, &m_databasePath);
+    }
+    if (m_ssoOption != 0 && m_ssoOption != 'A') return condition;
+    // A file the engine refuses, or a store without its master record, may be what a crash
+    // during the store's creation or conversion left.
+    const bool recover = condition == StoreCondition::Refused ||
+                         (condition == StoreCondition::Usable && !HasMasterRecord());
+    if (recover && RecoverStore()) condition = m_records.OpenStore(m_ssoOption, &m_databasePath);
+    return condition;
 }
 
 bool CEFS::HasMasterRecord() { return m_records.LookupValue(kMasterRecordKey, nullptr) == LookupResult::Found; }

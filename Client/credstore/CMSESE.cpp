@@ -103,6 +103,7 @@ CMSESE::CMSESE(const CStringA& appDataFolder)
       m_loading(false),
       m_batch(false),
       m_refreshFailed(false),
+      m_damagedFile(false),
       m_createInstance(nullptr),
       m_appDataFolder(appDataFolder),
       m_lockOwner(0),
@@ -265,12 +266,15 @@ int CMSESE::Open() {
     if (!JetAttachToESE(m_databasePath)) return 0;
 
     RzUtilsLog(kLogDetail, "JetOpen readwrite");
+    m_damagedFile = false;
     JET_ERR attached = Record(JetAttachDatabase(m_sesid, m_databasePath, 0));
     if (attached == JET_errDatabaseCorrupted || attached == JET_errDatabaseDirtyShutdown || attached == JET_errDiskIO) {
         // Perhaps not damaged but a store of the older format.
         LogException("unable to attache to jetdatabase");
         Close();
         if (m_olderFormatProbe && m_olderFormatProbe(m_databasePath)) return 2;
+        // An I/O error says nothing about what the file holds.
+        m_damagedFile = attached != JET_errDiskIO;
         Fail("cannot attach Jet database");
     }
     if (attached == JET_errPrimaryIndexCorrupted || attached == JET_errSecondaryIndexCorrupted) {
@@ -286,8 +290,11 @@ int CMSESE::Open() {
     if (Record(JetOpenDatabase(m_sesid, m_databasePath, nullptr, &dbid, 0)) < 0) Fail("cannot open Jet database");
     m_dbid = dbid;
     JET_TABLEID tableid = JET_tableidNil;
-    if (Record(JetOpenTable(m_sesid, m_dbid, kTableName, nullptr, 0, JET_bitTableUpdatable, &tableid)) < 0)
+    if (Record(JetOpenTable(m_sesid, m_dbid, kTableName, nullptr, 0, JET_bitTableUpdatable, &tableid)) < 0) {
+        // A database made without its table: its creation was cut short.
+        m_damagedFile = m_lastResult == JET_errObjectNotFound;
         Fail("cannot open Jet table");
+    }
     m_tableid = tableid;
     LookUpColumnIds();
     RzUtilsLog(kLogDetail, "JetOpen complete");
@@ -403,6 +410,7 @@ int CMSESE::Refresh(bool createIfMissing) {
     if (m_refreshing) return 0;
     FlagScope refreshing(m_refreshing);
     m_refreshFailed = false;
+    m_damagedFile = false;
     if (CacheIsCurrent()) return 0;
 
     bool tookLock = false;

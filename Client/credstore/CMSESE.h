@@ -82,6 +82,10 @@ public:
     // Whether the latest Refresh could not read the file (the engine refused it, or a missing file
     // could not be created): its lookups then tell nothing about the store.
     bool LastRefreshFailed() const { return m_refreshFailed; }
+    // Whether that failure was the file's own: the engine found it damaged (-1206, -550; a file
+    // cut short while it was being made) and it is no older store, or the database holds no SSODB
+    // table. A file it could not get at, or an index that needs repair, is not counted.
+    bool LastRefreshFoundDamagedFile() const { return m_damagedFile; }
     // Reads every record into the cache (the database must be open).
     void LoadCache();
     void ClearCache();
@@ -206,6 +210,7 @@ private:
     bool m_loading;
     bool m_batch;
     bool m_refreshFailed;
+    bool m_damagedFile;
     PFN_JetCreateInstance m_createInstance;
 
     // The layer's state for the process.

@@ -51,6 +51,9 @@ enum class StoreCondition {
     Refused,      // the engine refused the file, or a missing file could not be created
 };
 
+// "KelSSO.PRECONVERT" in the folder of the conversion path: where a conversion keeps the older file.
+CStringA PreconvertPath(const CStringA& conversionPath);
+
 // A lookup that tells a missing record from a store that could not be read.
 enum class LookupResult { Found, Missing, Unreadable };
 
@@ -147,7 +150,23 @@ public:
     // then keeps (or gets back) its own name.
     HRESULT ConvertOlderStore(CWmxLibrary& library, const CStringA& conversionPath, long* olderStoreHandle);
 
+    // The recovery of a store that a crash left half made (StoreRecovery.cpp), for the store's
+    // opening when the engine refused the file or it holds no master record. Under the database
+    // lock: a file that the engine finds damaged is never deleted but set aside under a new name
+    // (logged); then, when the database is missing or holds no master record and the older store
+    // "KelSSO.PRECONVERT" lies beside the conversion path, the conversion is finished from it, in
+    // one batch. A store that opens and holds its master record is left exactly as it is. True
+    // when a file was set aside, made or filled: the caller opens the store again.
+    bool RecoverStore(CWmxLibrary& library, const CStringA& conversionPath);
+
 private:
+    enum class OlderStoreCopy { NotOpened, NotCopied, Copied };
+    // Reads every record of the older store at olderPath into the database in one batch: all of
+    // them or none. The database is created when missing (*created says so). The caller holds the
+    // database lock; the batch's end releases it, and it is taken again before this returns. The
+    // older file's handle goes to *olderStoreHandle (when given).
+    OlderStoreCopy CopyOlderStore(CWmxLibrary& library, const CStringA& olderPath, long* olderStoreHandle,
+                                  bool* created);
     void PointAtTick();
     std::unique_lock<std::recursive_mutex> GuardStore();
     CComBSTR RecordBufferOf(const CStringA& key, BSTR value, long valueLength) const;

@@ -5,6 +5,7 @@
 
 #include "CWmxLibrary.h"
 #include "CredentialRecords.h"
+#include "PathUtils.h"
 #include "RzUtils.h"
 
 namespace {
@@ -16,19 +17,16 @@ const CorvLogLevel kLogProgress = 0x20000001;
 
 const char kPreconvertName[] = "KelSSO.PRECONVERT";
 
-bool IsFile(const CStringA& path) {
-    DWORD attributes = GetFileAttributesA(path);
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-CStringA FolderOf(const CStringA& path) { return path.Left(path.ReverseFind('\\') + 1); }
-
 void LogOpenFailure(const char* what, const CStringA& path, long result) {
     RzUtilsLog(kLogFailure, "CEFS::DBTOESE: %s %s, WMX error = %ld (%s)", what, path.GetString(), result,
                CWmxLibrary::ResultText(-result));
 }
 
 }  // namespace
+
+CStringA PreconvertPath(const CStringA& conversionPath) {
+    return conversionPath.Left(conversionPath.ReverseFind('\\') + 1) + kPreconvertName;
+}
 
 int CredentialRecords::RefreshStore(bool createIfMissing) {
     if (!m_store) return 0;
@@ -50,7 +48,7 @@ HRESULT CredentialRecords::ConvertOlderStore(CWmxLibrary& library, const CString
     if (!m_store) return E_ACCESSDENIED;
     auto guard = m_store->Guard();
     PointAtTick();
-    const CStringA preconvert = FolderOf(conversionPath) + kPreconvertName;
+    const CStringA preconvert = PreconvertPath(conversionPath);
     bool tookLock = false;
     try {
         tookLock = m_store->Lock();
@@ -86,23 +84,50 @@ HRESULT CredentialRecords::ConvertOlderStore(CWmxLibrary& library, const CString
     };
     RzUtilsLog(kLogFailure, "CEFS::DBTOESE");
 
-    handle = library.Open(preconvert, WMX_MODE_SHARED_READ);
-    if (olderStoreHandle) *olderStoreHandle = handle;
-    if (handle < 1) {
-        LogOpenFailure("cannot open", preconvert, handle);
+    const CStringA database = m_store->DatabasePath();
+    bool created = false;
+    const OlderStoreCopy copy = CopyOlderStore(library, preconvert, olderStoreHandle, &created);
+    if (copy == OlderStoreCopy::NotOpened) {
         renameBack();
         return E_ACCESSDENIED;
     }
+    if (copy == OlderStoreCopy::NotCopied) {
+        // Back as it was: the database made for the conversion goes (unless something was stored in
+        // it meanwhile), and the older file returns to its name.
+        m_store->Close();
+        m_store->ClearCache();
+        bool empty = false;
+        try {
+            empty = m_store->Open() == 0 && CountRecords() == 0;
+        } catch (const std::exception&) {
+            empty = false;
+        }
+        m_store->Close();
+        if (created && empty) DeleteFileA(database);
+        if (!FileExists(conversionPath)) renameBack();
+        return E_ACCESSDENIED;
+    }
+    return S_OK;
+}
+
+CredentialRecords::OlderStoreCopy CredentialRecords::CopyOlderStore(CWmxLibrary& library, const CStringA& olderPath,
+                                                                    long* olderStoreHandle, bool* created) {
+    *created = false;
+    const long handle = library.Open(olderPath, WMX_MODE_SHARED_READ);
+    if (olderStoreHandle) *olderStoreHandle = handle;
+    if (handle < 1) {
+        LogOpenFailure("cannot open", olderPath, handle);
+        return OlderStoreCopy::NotOpened;
+    }
 
     // The database: created when missing (as it is when the older file sat in its place).
-    const CStringA database = m_store->DatabasePath();
-    const bool created = !IsFile(database);
+    *created = !FileExists(m_store->DatabasePath());
     m_store->ClearCache();
     bool converted = m_store->Refresh(true) == 0 && !m_store->LastRefreshFailed() && m_store->BeginBatch();
     size_t stored = 0;
     if (converted) {
         // Keys already in the database: none in a new one, so its index need not be asked.
-        const bool hadRecords = !created && m_store->CachedRecordCount() > 0;
+        const bool hadRecords = !*created && m_store->CachedRecordCount() > 0;
         std::set<std::string> seen;
         std::string bytes;
         for (bool more = library.GetFirst(handle, &bytes); more; more = library.GetNext(handle, &bytes)) {
@@ -138,31 +163,18 @@ HRESULT CredentialRecords::ConvertOlderStore(CWmxLibrary& library, const CString
             converted = m_store->EndBatch();
         else
             m_store->RollbackBatch();
-        // Both released the mutex; what follows happens under it as well.
+        // Both released the mutex; what follows happens under it as well (a failure leaves it
+        // released, and the caller's Unlock then does nothing).
         try {
             m_store->Lock();
         } catch (const std::exception&) {
-            release.took = false;
         }
     }
     library.Close(handle);
     if (!converted) {
-        // Back as it was: the database made for the conversion goes (unless something was stored in
-        // it meanwhile), and the older file returns to its name.
-        m_store->Close();
-        m_store->ClearCache();
-        bool empty = false;
-        try {
-            empty = m_store->Open() == 0 && CountRecords() == 0;
-        } catch (const std::exception&) {
-            empty = false;
-        }
-        m_store->Close();
-        if (created && empty) DeleteFileA(database);
-        if (!IsFile(conversionPath)) renameBack();
         RzUtilsLog(kLogFailure, "CEFS::DBTOESE: conversion failed, nothing converted");
-        return E_ACCESSDENIED;
+        return OlderStoreCopy::NotCopied;
     }
     RzUtilsLog(kLogFailure, "CEFS::DBTOESE: conversion done, %lu records", static_cast<unsigned long>(stored));
-    return S_OK;
+    return OlderStoreCopy::Copied;
 }

@@ -19,6 +19,7 @@
 #include "MonitorOwnSender.h"
 #include "MonitorProcess.h"
 #include "MonitorTimerIds.h"
+#include "PathUtils.h"
 #include "RemoveUserConfiguration.h"
 #include "RzUtils.h"
 
@@ -29,6 +30,9 @@ const CorvLogLevel kCommandLogLevel = 0x30000008;
 const CorvLogLevel kErrorLogLevel = 8;
 
 CStringA DatabasePath() { return TheMonitor().appDataDir + "KelSSO.DAT"; }
+// Where a conversion keeps the older store; opening the store finishes a conversion from it when
+// the database is missing or holds no master login.
+CStringA PreconvertPath() { return TheMonitor().appDataDir + "KelSSO.PRECONVERT"; }
 
 bool IsExistingFile(const char* pszPath) {
     const DWORD attributes = GetFileAttributesA(pszPath);
@@ -212,7 +216,7 @@ bool CMainWnd::RequestExport(const std::string& file, const std::string& urlPara
 bool CMainWnd::EnsureSSODatabase() {
     const char option = RzUtilsGetSSOOption();
     if (TheMonitor().productCode == 'E' || option != 'A') return true;
-    if (IsExistingFile(DatabasePath())) return true;
+    if (IsExistingFile(DatabasePath()) || IsExistingFile(PreconvertPath())) return true;
     return CreateSSODatabase(false);
 }
 
@@ -253,15 +257,24 @@ void CMainWnd::ResetPasswordDatabase() {
             m_pEFS->SSOLogOut(session);
         m_pEFS->SSOClose();
     }
-    const CStringA database = DatabasePath();
-    if (!DeleteFileA(database) && GetLastError() != ERROR_FILE_NOT_FOUND) {
-        const DWORD error = GetLastError();
+    auto failed = [](DWORD error) {
         CStringA reason;
         RzUtilsFormatErrorMsg(error, &reason);
         CStringA message("Unable to reset user id and password;");
         message += reason;
         message += "\nPlease contact your administrator or support staff.";
         MonitorErrorBox(message);
+    };
+    // The older file of a conversion is set aside (never deleted), or the new store would be
+    // filled from it again.
+    const CStringA preconvert = PreconvertPath();
+    if (IsExistingFile(preconvert) && SetFileAside(preconvert, "reset").IsEmpty()) {
+        failed(GetLastError());
+        return;
+    }
+    const CStringA database = DatabasePath();
+    if (!DeleteFileA(database) && GetLastError() != ERROR_FILE_NOT_FOUND) {
+        failed(GetLastError());
         return;
     }
     MessageBoxA(nullptr,

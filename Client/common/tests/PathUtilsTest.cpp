@@ -4,7 +4,9 @@
 #include <shlobj.h>
 
 #include <string>
+#include <vector>
 
+#include "TestFiles.h"
 #include "TestFolder.h"
 
 namespace {
@@ -125,6 +127,30 @@ TEST(FileFacts, ExistenceAndSize) {
     EXPECT_EQ(GetFileSizeByName(file.c_str()), 5u);
     EXPECT_EQ(GetFileSizeByName((scratch / "*.bin").c_str()), 5u);
     EXPECT_EQ(GetFileSizeByName((scratch / "*.none").c_str()), 0u);
+}
+
+// A file set aside keeps its bytes under a new name beside it and never replaces another file.
+TEST(FileFacts, SetAsideNeverReplacesAFile) {
+    ScratchFolder scratch("aside");
+    const std::string file = scratch / "KelSSO.DAT";
+    std::vector<std::string> names;
+    for (const char* bytes : {"first", "second", "third"}) {
+        ASSERT_TRUE(corvtest::WriteWholeFile(file, bytes));
+        const CStringA aside = SetFileAside(file.c_str(), "damaged");
+        ASSERT_FALSE(aside.IsEmpty()) << GetLastError();
+        EXPECT_EQ(std::string(aside).rfind(file + ".damaged-", 0), 0u) << aside.GetString();
+        EXPECT_FALSE(FileExists(file.c_str()));
+        EXPECT_EQ(corvtest::ReadWholeFile(aside.GetString()), bytes);
+        names.push_back(aside.GetString());
+    }
+    // Within the same second the names differ all the same, and each file keeps its own bytes.
+    EXPECT_NE(names[0], names[1]);
+    EXPECT_NE(names[1], names[2]);
+    EXPECT_NE(names[0], names[2]);
+    EXPECT_EQ(corvtest::ReadWholeFile(names[0]), "first");
+
+    EXPECT_TRUE(SetFileAside((scratch / "missing").c_str(), "damaged").IsEmpty());
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
 }
 
 TEST(ReplaceBackslashWithDash, CountsAndDoubleByteText) {

@@ -2,7 +2,7 @@
 // a process of its own per case (the installation folder is read once per process) on the
 // profile's own store, which each test puts aside: where WMX.DLL is loaded from and where not, its
 // result texts, DBTOESE on older, database, missing, damaged and locked files and in the SSO options,
-// and conversions killed at random moments.
+// conversions killed at random moments, and the next login after each state such a kill leaves.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,10 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "BuiltInLogin.h"
 #include "CWmxLibrary.h"
 #include "EFSTestSupport.h"
 #include "OlderStoreFixture.h"
 #include "PathUtils.h"
+#include "StoreFiles.h"
 #include "StoreTestSupport.h"
 
 namespace {
@@ -88,6 +90,14 @@ storetest::Contents Sorted(storetest::Contents contents) {
     std::sort(contents.begin(), contents.end());
     return contents;
 }
+
+// The master login of each SSO option that has a store: a user-chosen one in 'A', the built-in one
+// in the option without a letter.
+struct OptionLogin {
+    const char* option;
+    logintest::MasterLogin login;
+};
+const OptionLogin kOptionLogins[] = {{"A", logintest::kLoginA}, {"", {kBuiltInMasterUserNameW, kBuiltInMasterPasswordW}}};
 
 std::string Lower(std::string text) {
     for (char& c : text) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
@@ -182,10 +192,12 @@ protected:
     }
     void TearDown() override {
         DeleteFileA(Preconvert().c_str());
+        storetest::DeleteSetAsideFiles(Folder());
         if (m_preconvertAside) MoveFileExA((Preconvert() + ".aside").c_str(), Preconvert().c_str(), MOVEFILE_REPLACE_EXISTING);
     }
 
     std::string Database() const { return m_store.path().GetString(); }
+    std::string Folder() const { return Database().substr(0, Database().rfind('\\') + 1); }
     std::string Preconvert() const {
         std::string path = Database();
         return path.substr(0, path.rfind('\\') + 1) + "KelSSO.PRECONVERT";
@@ -204,6 +216,70 @@ protected:
         storetest::Contents contents;
         for (const auto& record : records) contents.emplace_back(record.key, record.value);
         return Sorted(contents);
+    }
+    // The database's records without the time record that a login writes.
+    storetest::Contents StoredWithoutLoginTime() {
+        storetest::Contents stored = Stored();
+        stored.erase(std::remove_if(stored.begin(), stored.end(), [](const auto& r) { return r.first == "LastLoginKey"; }),
+                     stored.end());
+        return stored;
+    }
+
+    // The next login of the option in a process of its own, which reads sites 0 .. sites-1 through
+    // its session: it succeeds without asking for a master login, every site reads right, and no
+    // file that held records is gone.
+    // True when all of that held.
+    bool ExpectTheNextLoginReadsEverySite(const OptionLogin& option, int sites, int expectedRead = -1) {
+        user.SetString("SSOOption", option.option);
+        efstest::EndSharedSession(m_store.mapping());
+        efstest::UnsetStoreChangeTick(m_store.mapping());
+        const std::vector<storetest::StoreFile> before = storetest::StoreFilesIn(Folder());
+
+        char temp[MAX_PATH];
+        GetTempPathA(MAX_PATH, temp);
+        const std::string path = std::string(temp) + corvtest::UniqueName("conversion-login") + ".txt";
+        logintest::ResultFile result(path);
+        Answers answers;
+        {
+            ChildProcess child(ChildPath(), "login " + storetest::Quoted(path) + " " +
+                                                std::string(CStringA(option.login.userName).GetString()) + " " +
+                                                std::string(CStringA(option.login.password).GetString()) + " " +
+                                                std::to_string(sites));
+            EXPECT_TRUE(child.started());
+            EXPECT_EQ(0, child.Wait());
+            answers = result.Read();
+        }
+        DeleteFileA(path.c_str());
+        const std::string read = std::to_string(expectedRead < 0 ? sites : expectedRead);
+        EXPECT_NE("0", answers["handle"]) << "option '" << option.option << "', error " << answers["error"];
+        EXPECT_EQ("0", answers["dialogs"]) << "the login asked for a new master login";
+        EXPECT_EQ(read, answers["read"]) << "sites read right";
+        const bool nothingRemoved = storetest::ExpectNothingRemoved(before, storetest::StoreFilesIn(Folder()));
+        return answers["handle"] != "0" && answers["dialogs"] == "0" && answers["read"] == read && nothingRemoved;
+    }
+
+    // A record into the product's store as the credential manager writes it.
+    long Insert(const olderstore::Record& record) {
+        CMSESE store;
+        store.LoadEseLibrary();
+        CredentialRecords records(&store);
+        long status = -7;
+        records.PrivInsertRecord(CComBSTR(record.key.c_str()), CComBSTR(record.value.c_str()),
+                                 static_cast<long>(record.value.size()), &status);
+        return status;
+    }
+    // A database file as the engine leaves it when its maker ends between the database and its
+    // table: it attaches, but holds no SSODB.
+    static void WriteDatabaseWithoutItsTable(const std::string& path) {
+        JET_INSTANCE instance = JET_instanceNil;
+        ASSERT_GE(JetCreateInstance(&instance, corvtest::UniqueName("conversion-test").c_str()), 0);
+        ASSERT_GE(JetInit(&instance), 0);
+        JET_SESID session = JET_sesidNil;
+        ASSERT_GE(JetBeginSession(instance, &session, nullptr, nullptr), 0);
+        JET_DBID database = JET_dbidNil;
+        EXPECT_GE(JetCreateDatabase(session, path.c_str(), nullptr, &database, JET_bitDbRecoveryOff | JET_bitDbShadowingOff), 0);
+        JetEndSession(session, 0);
+        JetTerm(instance);
     }
 
     efstest::ProductStoreAside m_store;
@@ -309,32 +385,54 @@ TEST_F(Conversion, LeavesOutWhatTheDatabaseCannotHoldAndKeepsItInPreconvert) {
 }
 
 // A conversion of 1,000 sites killed at random moments leaves the older file whole under one of
-// its two names, and the database with none of its records or all of them.
-TEST_F(Conversion, AKilledConversionLeavesNoneOrAllAndTheOlderFileWhole) {
+// its two names, and the database with none of its records or all of them; after every kill the
+// next login (option 'A' in even rounds, the option without a letter in odd ones, each on an older
+// store of its own master login) reads every site, and nothing that held records is gone.
+TEST_F(Conversion, AKilledConversionLeavesNoneOrAllAndTheNextLoginReadsEverySite) {
     const int kSites = 1000;
     const int kKills = 20;
-    const std::vector<olderstore::Record> records = olderstore::CredentialRecordsOf(logintest::kLoginA, kSites);
-    ASSERT_EQ(0, olderstore::Write(Database(), records));
-    const std::string original = olderstore::FileBytes(Database());
-    const storetest::Contents all = Expected(records);
+    std::string originals[2];
+    storetest::Contents all[2];
+    for (int o = 0; o < 2; ++o) {
+        const std::vector<olderstore::Record> records = olderstore::CredentialRecordsOf(kOptionLogins[o].login, kSites);
+        DeleteFileA(Database().c_str());
+        ASSERT_EQ(0, olderstore::Write(Database(), records));
+        originals[o] = olderstore::FileBytes(Database());
+        all[o] = Expected(records);
+    }
 
-    // One whole conversion first, for how long one takes.
-    DWORD started = GetTickCount();
-    ASSERT_EQ(static_cast<unsigned long>(S_OK), ConvertInChild());
-    const DWORD whole = GetTickCount() - started;
-    ASSERT_EQ(all, Stored());
+    // One whole conversion first (option 'A'), for how long one takes from the child's signal on.
+    DeleteFileA(Database().c_str());
+    std::ofstream(Database(), std::ios::binary) << originals[0];
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    DWORD whole = 0;
+    {
+        storetest::Event ready;
+        const std::string result = std::string(temp) + corvtest::UniqueName("conversion-whole") + ".txt";
+        ChildProcess child(ChildPath(), "convert " + storetest::Quoted(result) + " " + ready.name());
+        ASSERT_TRUE(child.started());
+        ASSERT_TRUE(child.WaitFor(ready));
+        const DWORD started = GetTickCount();
+        ASSERT_EQ(0, child.Wait());
+        whole = GetTickCount() - started;
+        DeleteFileA(result.c_str());
+    }
+    ASSERT_EQ(all[0], Stored());
 
     std::mt19937 random(20261216);
-    int killedBefore = 0, killedCreating = 0, killedDuring = 0, finished = 0;
+    int killedBefore = 0, killedMoved = 0, killedCreating = 0, killedDuring = 0, finished = 0, readEverySite = 0;
     for (int round = 0; round < kKills; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
+        const int o = round % 2;
+        const std::string& original = originals[o];
+        user.SetString("SSOOption", kOptionLogins[o].option);
         DeleteFileA(Database().c_str());
         DeleteFileA(Preconvert().c_str());
+        storetest::DeleteSetAsideFiles(Folder());
         std::ofstream(Database(), std::ios::binary) << original;
 
         storetest::Event ready;
-        char temp[MAX_PATH];
-        GetTempPathA(MAX_PATH, temp);
         const std::string result = std::string(temp) + corvtest::UniqueName("conversion-kill") + ".txt";
         {
             ChildProcess child(ChildPath(), "convert " + storetest::Quoted(result) + " " + ready.name());
@@ -356,13 +454,95 @@ TEST_F(Conversion, AKilledConversionLeavesNoneOrAllAndTheOlderFileWhole) {
             // A kill while the engine is still writing the new database file leaves a file that does
             // not open; it holds none of the records, which stay whole in the moved older file.
             const bool unopened = stored.size() == 1 && stored.front().first == "(store did not open)";
-            EXPECT_TRUE(stored.empty() || unopened || stored == all) << stored.size() << " records";
+            EXPECT_TRUE(stored.empty() || unopened || stored == all[o]) << stored.size() << " records";
             ++(unopened ? killedCreating : stored.empty() ? killedDuring : finished);
+        } else {
+            ++killedMoved;
+        }
+
+        if (ExpectTheNextLoginReadsEverySite(kOptionLogins[o], kSites)) ++readEverySite;
+        // The conversion is done: every record in the database, the older file whole beside it.
+        EXPECT_EQ(all[o], StoredWithoutLoginTime());
+        EXPECT_EQ(original, olderstore::FileBytes(Preconvert()));
+    }
+    printf("[          ] %d rounds: killed before the move %d, after the move before the database %d, while "
+           "the database was made %d, during the conversion %d, after it %d; the next login read all %d sites, "
+           "removing nothing, after %d of them\n",
+           kKills, killedBefore, killedMoved, killedCreating, killedDuring, finished, kSites, readEverySite);
+}
+
+// Each state that a killed conversion can leave, made on purpose, in both options: the next login
+// finishes the conversion where it stopped (a file that the engine finds damaged is set aside, not
+// deleted), and reads every site; a store that holds its master login is never set aside or
+// changed, also beside an older file that holds more.
+TEST_F(Conversion, TheNextLoginFinishesAConversionKilledAtAnyPoint) {
+    enum class State { OlderInPlace, Moved, MovedNoBytes, MovedCutShort, MovedNoTable, MovedEmptyStore, Converted, OwnMaster };
+    const struct {
+        const char* what;
+        State state;
+        bool setAside;
+    } cases[] = {
+        {"killed before the move", State::OlderInPlace, false},
+        {"killed after the move, before the database", State::Moved, false},
+        {"killed as the database file was made", State::MovedNoBytes, true},
+        {"killed while the database was written", State::MovedCutShort, true},
+        {"killed between the database and its table", State::MovedNoTable, true},
+        {"killed during the conversion's batch", State::MovedEmptyStore, false},
+        {"killed after the conversion", State::Converted, false},
+        {"a store with its master login and two of the sites", State::OwnMaster, false},
+    };
+    const int kSites = 5;
+    // The children's client log, which names where a damaged file went.
+    const std::string log = corvtest::UniqueName("C:\\windows\\temp\\conversion-login") + ".log";
+    user.SetString("LogFile", log);
+    for (const OptionLogin& option : kOptionLogins) {
+        const std::vector<olderstore::Record> records = olderstore::CredentialRecordsOf(option.login, kSites);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", option '" + option.option + "'");
+            user.SetString("SSOOption", option.option);
+            DeleteFileA(Database().c_str());
+            DeleteFileA(Preconvert().c_str());
+            storetest::DeleteSetAsideFiles(Folder());
+            ASSERT_EQ(0, olderstore::Write(Database(), records));
+            const std::string older = olderstore::FileBytes(Database());
+
+            if (c.state == State::Converted) {
+                ASSERT_EQ(static_cast<unsigned long>(S_OK), ConvertInChild());
+            } else if (c.state != State::OlderInPlace) {
+                ASSERT_TRUE(MoveFileExA(Database().c_str(), Preconvert().c_str(), 0));
+            }
+            if (c.state == State::MovedNoBytes) std::ofstream(Database(), std::ios::binary).flush();
+            if (c.state == State::MovedCutShort || c.state == State::MovedEmptyStore || c.state == State::OwnMaster)
+                efstest::EnsureProductStore();
+            if (c.state == State::MovedCutShort) {
+                const std::string store = olderstore::FileBytes(Database());
+                std::ofstream(Database(), std::ios::binary | std::ios::trunc) << store.substr(0, store.size() / 2);
+            }
+            if (c.state == State::MovedNoTable) {
+                ASSERT_NO_FATAL_FAILURE(WriteDatabaseWithoutItsTable(Database()));
+            }
+            storetest::Contents own;
+            if (c.state == State::OwnMaster) {
+                for (int i = 0; i < 3; ++i) {
+                    ASSERT_EQ(0, Insert(records[static_cast<size_t>(i)]));
+                }
+                own = Stored();
+            }
+            const std::string inPlace = olderstore::FileBytes(Database());
+
+            ExpectTheNextLoginReadsEverySite(option, kSites, c.state == State::OwnMaster ? 2 : kSites);
+
+            const std::vector<std::string> aside = storetest::SetAsideFiles(storetest::StoreFilesIn(Folder()));
+            EXPECT_EQ(c.setAside ? 1u : 0u, aside.size());
+            if (c.setAside && aside.size() == 1) {
+                EXPECT_EQ(inPlace, olderstore::FileBytes(Folder() + aside.front()));
+                EXPECT_NE(std::string::npos, olderstore::FileBytes(log).find(aside.front())) << "the log names it";
+            }
+            EXPECT_EQ(c.state == State::OwnMaster ? own : Expected(records), StoredWithoutLoginTime());
+            EXPECT_EQ(older, olderstore::FileBytes(Preconvert()));
         }
     }
-    printf("[          ] killed before the move %d, while the database was made %d, during the conversion %d, "
-           "after it %d\n",
-           killedBefore, killedCreating, killedDuring, finished);
+    DeleteFileA(log.c_str());
 }
 
 }  // namespace

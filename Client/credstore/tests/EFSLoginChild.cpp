@@ -10,6 +10,7 @@
 //                                           ends: errors, locked (the right login's error at once),
 //                                           waited (ms until it worked), handle
 //   hold READY                              makes the object, signals READY, then waits until killed
+//   createdb USER PASSWORD READY RESULT     makes the object, signals READY, then SSOCreateDB: hr
 //   writemaster USER PASSWORD OTHERUSER OTHERPASSWORD READY
 //                                           logs in, signals READY, then changes the master login
 //                                           to the other one and back, until killed
@@ -103,6 +104,14 @@ int Run(int argc, char** argv) {
         if (!ready) return 3;
         SetEvent(ready);
         Sleep(INFINITE);
+    }
+    if (verb == "createdb" && argc == 6) {
+        HANDLE ready = OpenEventA(EVENT_MODIFY_STATE, FALSE, argv[4]);
+        if (!ready) return 3;
+        SetEvent(ready);
+        const HRESULT hr = efs->SSOCreateDB(CComBSTR(argv[2]), CComBSTR(argv[3]), nullptr);
+        ResultFile(argv[5]).Put("hr", static_cast<long long>(static_cast<unsigned long>(hr)));
+        return 0;
     }
     if (verb == "writemaster" && argc == 7) {
         HANDLE ready = OpenEventA(EVENT_MODIFY_STATE, FALSE, argv[6]);

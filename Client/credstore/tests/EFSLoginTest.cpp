@@ -4,11 +4,14 @@
 // time-out (from a backdated activity tick), Resume, and a second process in the same session.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,7 @@
 #include "LoginRecordKeys.h"
 #include "LoginTestData.h"
 #include "SiteRecord.h"
+#include "StoreFiles.h"
 #include "UiDriver.h"
 #include "UserLoginName.h"
 
@@ -96,6 +100,10 @@ std::string FileBytes(const CStringA& path) {
 class Login : public efstest::LoginTest {
 protected:
     SessionSharedMemory* view() { return m_store.session(); }
+    std::string StoreFolder() const {
+        const std::string path = m_store.path().GetString();
+        return path.substr(0, path.rfind('\\') + 1);
+    }
 };
 
 TEST_F(Login, CreateLogInAndLogOutThroughOneSharedSession) {
@@ -264,22 +272,122 @@ TEST_F(Login, AStoreWithoutItsMasterRecordCountsAsMissing) {
     EXPECT_EQ(S_OK, optionEmpty->SSOLogOut(handle));
 }
 
-// A file that the engine refuses is neither replaced nor written to.
-TEST_F(Login, AStoreTheEngineRefusesIsLeftAsItIs) {
+// A file that the engine finds damaged (here one that is no database at all) is never deleted:
+// the store's opening sets it aside under a new name, byte for byte, and the store is made again as
+// for a first start.
+TEST_F(Login, ADamagedStoreIsSetAsideAndMadeAgain) {
     const std::string garbage(4096, 'G');
     {
         std::ofstream out(m_store.path().GetString(), std::ios::binary);
         out << garbage;
     }
-    EXPECT_EQ(E_FAIL, efs->SSOCreateDB(CComBSTR(kLoginA.userName), CComBSTR(kLoginA.password), nullptr));
-    EXPECT_EQ(static_cast<unsigned long>(SSOERR_DB_CREATE_FAILED), LastError(efs));
-    EXPECT_EQ(0, LogIn(efs, kLoginA));
-    EXPECT_EQ(static_cast<unsigned long>(SSOERR_DB_ERROR), LastError(efs));
-    long handle = -1;
-    EXPECT_EQ(S_FALSE, efs->Resume(nullptr, &handle));
-    EXPECT_EQ(0, handle);
-    EXPECT_EQ(static_cast<unsigned long>(SSOERR_DB_ERROR), LastError(efs));
-    EXPECT_EQ(garbage, FileBytes(m_store.path()));
+    EXPECT_EQ(S_OK, efs->SSOCreateDB(CComBSTR(kLoginA.userName), CComBSTR(kLoginA.password), nullptr));
+    const long handle = LogIn(efs, kLoginA);
+    EXPECT_NE(0, handle);
+    EXPECT_EQ(S_OK, efs->SSOLogOut(handle));
+    const std::vector<std::string> aside = storetest::SetAsideFiles(storetest::StoreFilesIn(StoreFolder()));
+    ASSERT_EQ(1u, aside.size());
+    EXPECT_EQ(garbage, FileBytes(CStringA(StoreFolder().c_str()) + aside.front().c_str()));
+    storetest::DeleteSetAsideFiles(StoreFolder());
+}
+
+// A file that the engine cannot get at (another program holds it) is neither set aside, replaced
+// nor written to; once it is free again the login opens it.
+TEST_F(Login, AStoreTheEngineCannotGetAtIsLeftAsItIs) {
+    EXPECT_EQ(S_OK, efs->SSOLogOut(CreateAndLogin(efs, kLoginA.userName, kLoginA.password)));
+    const std::string bytes = FileBytes(m_store.path());
+    {
+        CHandle held(CreateFileA(m_store.path(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_NE(INVALID_HANDLE_VALUE, held.m_h);
+        efstest::UnsetStoreChangeTick(m_store.mapping());
+        EXPECT_EQ(E_FAIL, efs->SSOCreateDB(CComBSTR(kLoginB.userName), CComBSTR(kLoginB.password), nullptr));
+        EXPECT_EQ(static_cast<unsigned long>(SSOERR_DB_CREATE_FAILED), LastError(efs));
+        EXPECT_EQ(0, LogIn(efs, kLoginA));
+        EXPECT_EQ(static_cast<unsigned long>(SSOERR_DB_ERROR), LastError(efs));
+        long handle = -1;
+        EXPECT_EQ(S_FALSE, efs->Resume(nullptr, &handle));
+        EXPECT_EQ(0, handle);
+        EXPECT_EQ(static_cast<unsigned long>(SSOERR_DB_ERROR), LastError(efs));
+    }
+    EXPECT_EQ(bytes, FileBytes(m_store.path()));
+    EXPECT_TRUE(storetest::SetAsideFiles(storetest::StoreFilesIn(StoreFolder())).empty());
+    const long handle = LogIn(efs, kLoginA);
+    EXPECT_NE(0, handle);
+    EXPECT_EQ(S_OK, efs->SSOLogOut(handle));
+}
+
+// A first creation killed at random moments, 20 times in each of the two options: the next login
+// (in option 'A' after the creation that its prompt asks for) succeeds, and no file that held
+// records is gone.
+TEST_F(Login, AKilledFirstCreationLeavesAStoreTheNextLoginOpens) {
+    const int kRounds = 40;
+    const MasterLogin kBuiltIn = {kBuiltInMasterUserNameW, kBuiltInMasterPasswordW};
+    const std::string folder = StoreFolder();
+    // One whole creation as the first start of option 'A' makes it, for how long one takes.
+    auto create = [&](const MasterLogin& login, const corvtest::NamedEvent& ready, const std::string& result) {
+        return std::make_unique<corvtest::Child>(kChild, "createdb " + Text(login.userName) + " " + Text(login.password) +
+                                                             " " + ready.name() + " " + result);
+    };
+    const std::string result = corvtest::UniqueName("efs-creation-child") + ".txt";
+    DWORD whole = 0;
+    {
+        corvtest::NamedEvent ready;
+        auto child = create(kLoginA, ready, result);
+        ASSERT_TRUE(child->WaitFor(ready));
+        const DWORD started = GetTickCount();
+        ASSERT_EQ(0, child->Wait());
+        whole = GetTickCount() - started;
+        DeleteFileA(result.c_str());
+    }
+
+    std::mt19937 random(20261218);
+    int noFile = 0, damaged = 0, noMaster = 0, finished = 0, opened = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const bool optionA = round % 2 == 0;
+        const MasterLogin& login = optionA ? kLoginA : kBuiltIn;
+        user.SetString("SSOOption", optionA ? "A" : "");
+        efstest::EndSharedSession(m_store.mapping());
+        efstest::UnsetStoreChangeTick(m_store.mapping());
+        DeleteFileA(m_store.path());
+        storetest::DeleteSetAsideFiles(folder);
+        {
+            corvtest::NamedEvent ready;
+            auto child = create(login, ready, result);
+            ASSERT_TRUE(child->WaitFor(ready));
+            Sleep(std::uniform_int_distribution<DWORD>(0, whole)(random));
+            child->Kill();
+        }
+        DeleteFileA(result.c_str());
+
+        const std::vector<storetest::StoreFile> before = storetest::StoreFilesIn(folder);
+        auto store = std::find_if(before.begin(), before.end(), [](const storetest::StoreFile& f) { return f.name == "KelSSO.DAT"; });
+        if (store == before.end())
+            ++noFile;
+        else if (!store->opened)
+            ++damaged;
+        else
+            ++(std::any_of(store->records.begin(), store->records.end(), [](const auto& r) { return r.first == kMasterRecordKey; })
+                   ? finished
+                   : noMaster);
+
+        efstest::UnsetStoreChangeTick(m_store.mapping());
+        CComPtr<IEFS> next = CreateEFS();
+        if (optionA) {
+            // What the prompt of the first start does; a store whose creation was done refuses it.
+            const HRESULT hr = next->SSOCreateDB(CComBSTR(login.userName), CComBSTR(login.password), nullptr);
+            ASSERT_TRUE(hr == S_OK || (hr == E_FAIL && logintest::MasterRecordIs(As<IEFSPriv>(next), login)))
+                << std::hex << hr << ", error " << LastError(next);
+        }
+        const long handle = LogIn(next, login);
+        EXPECT_NE(0, handle) << std::hex << LastError(next);
+        EXPECT_EQ(S_OK, next->SSOLogOut(handle));
+        if (storetest::ExpectNothingRemoved(before, storetest::StoreFilesIn(folder)) && handle != 0) ++opened;
+    }
+    storetest::DeleteSetAsideFiles(folder);
+    printf("[          ] %d rounds: killed before the file %d, while the file was made %d, before the master "
+           "record %d, after it %d; the next login succeeded, removing nothing, after %d of them\n",
+           kRounds, noFile, damaged, noMaster, finished, opened);
 }
 
 TEST_F(Login, FiveFailuresLockOutEveryProcessUntilTheLockoutIsOver) {

@@ -46,13 +46,14 @@ bool WriteWholeFile(const std::string& path, const std::string& bytes) {
     return MoveFileA(temp.c_str(), path.c_str()) != FALSE;
 }
 
-// The profile's credential database, put aside for the test and back afterwards.
+// The profile's credential database (or another file of its folder), put aside for the test and
+// back afterwards.
 class StoreAside {
 public:
-    StoreAside() {
+    explicit StoreAside(const char* name = "KelSSO.DAT") {
         char appData[MAX_PATH] = {};
         SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, 0, appData);
-        path_ = std::string(appData) + "\\DOV Services\\Corvanelink\\KelSSO.DAT";
+        path_ = std::string(appData) + "\\DOV Services\\Corvanelink\\" + name;
         aside_ = path_ + ".monitortest";
         DeleteFileA(aside_.c_str());
         moved_ = MoveFileA(path_.c_str(), aside_.c_str()) != FALSE;
@@ -363,6 +364,59 @@ TEST_F(MonitorDispatchTest, ResetDeletesTheStoreOrSaysWhyNot) {
     CloseHandle(held);
     EXPECT_TRUE(FileExists(store.path()));
     EXPECT_TRUE(monitor.Running());
+}
+
+// A database missing beside the older file that a conversion keeps is no missing store (its
+// opening finishes the conversion): "configure" asks for no master login and opens its page.
+TEST_F(MonitorDispatchTest, ConfigureAsksForNoLoginWhereAConversionIsToBeFinished) {
+    user.SetString("SSOOption", "A");
+    StoreAside store;
+    StoreAside older("KelSSO.PRECONVERT");
+    ASSERT_TRUE(WriteWholeFile(older.path(), "an older store"));
+    RzLaunch monitor("");
+    HWND window = WaitForMonitorReady(monitor);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(SendMonitorCommand(window, "configure", 10000), MonitorReply::Acknowledged);
+    EXPECT_NE(TakeBrowserUrl(), "") << "the configuration page did not open";
+    EXPECT_EQ(ReadWholeFile(older.path()), "an older store");
+    EXPECT_TRUE(monitor.Running());
+}
+
+// The older file that a conversion keeps beside the store is set aside by a reset, byte for byte
+// under a new name: opening the new store would otherwise fill it from that file again.
+TEST_F(MonitorDispatchTest, ResetSetsTheOlderFileOfAConversionAside) {
+    user.SetString("SSOOption", "D");
+    StoreAside store;
+    StoreAside older("KelSSO.PRECONVERT");
+    const std::string folder = store.path().substr(0, store.path().rfind('\\') + 1);
+    auto setAside = [&] {
+        std::vector<std::string> names;
+        WIN32_FIND_DATAA found;
+        HANDLE search = FindFirstFileA((folder + "KelSSO.PRECONVERT.reset-*").c_str(), &found);
+        if (search == INVALID_HANDLE_VALUE) return names;
+        do names.push_back(found.cFileName);
+        while (FindNextFileA(search, &found));
+        FindClose(search);
+        return names;
+    };
+    for (const std::string& name : setAside()) DeleteFileA((folder + name).c_str());
+
+    RzLaunch monitor("");
+    HWND window = WaitForMonitorReady(monitor);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(WriteWholeFile(store.path(), "not a store"));
+    ASSERT_TRUE(WriteWholeFile(older.path(), "an older store"));
+    ProcessUiDriver driver(monitor.pid(),
+                           "window #32770 \"Corvanelink Launcher\" click 1 gone "
+                           "window #32770 \"Corvanelink Launcher\" click 1 gone");
+    EXPECT_EQ(SendMonitorCommand(window, "resetpwd", 10000), MonitorReply::Acknowledged);
+    ASSERT_EQ(driver.Finish(), 0);
+    EXPECT_FALSE(FileExists(store.path()));
+    EXPECT_FALSE(FileExists(older.path()));
+    const std::vector<std::string> names = setAside();
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_EQ(ReadWholeFile(folder + names.front()), "an older store");
+    DeleteFileA((folder + names.front()).c_str());
 }
 
 }  // namespace
