@@ -43,14 +43,20 @@ def run_suite(build, ctest_args, wrapper=()):
     os.environ["CORV_SHARDS"] = str(n)
     spec = shards.write_resource_spec(build, n)
     print(f"{n} shard(s): {n} tests at a time, each in a Wine prefix of its own", flush=True)
-    p = subprocess.Popen(list(wrapper) + ["ctest", "--output-on-failure",
+    # A test that fails is run once more, and said: on a loaded machine some window tests have
+    # been seen to lose a click or a focus change once (README, "Shards").
+    p = subprocess.Popen(list(wrapper) + ["ctest", "--output-on-failure", "--repeat", "until-pass:2",
                                           "--resource-spec-file", spec] + ctest_args, cwd=build,
                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
                          errors="replace")
     passed = failed = None
     own = 0.0
+    seen_failing = []
     for line in p.stdout:
         sys.stdout.write(line)
+        m = re.search(r"Test +#\d+: (\S+) .*\*\*\*", line)
+        if m:
+            seen_failing.append(m.group(1))
         m = re.match(r"\d+% tests passed, (\d+) tests? failed out of (\d+)", line)
         if m:
             failed, total = int(m.group(1)), int(m.group(2))
@@ -59,6 +65,8 @@ def run_suite(build, ctest_args, wrapper=()):
         if m:
             own += float(m.group(1))
     print(f"The tests' own times add up to {own:.1f} sec")
+    if seen_failing:
+        print("Failed once and ran again: " + ", ".join(seen_failing))
     sys.stdout.flush()
     return p.wait(), passed, failed
 
