@@ -416,10 +416,17 @@ bool Driver::ReadOnly(const std::vector<std::wstring>& a) {
 
 bool Driver::Focus(const std::vector<std::wstring>&) {
     if (!m_window || !IsWindow(m_window)) return Fail("no current window");
+    // The focus comes back to a window a moment after a box over it has closed: a focus outside
+    // the window is read again, once the window's thread has caught up, for up to two seconds.
+    const DWORD thread = GetWindowThreadProcessId(m_window, nullptr);
     GUITHREADINFO info = {};
     info.cbSize = sizeof info;
-    if (!GetGUIThreadInfo(GetWindowThreadProcessId(m_window, nullptr), &info))
-        return Fail("GetGUIThreadInfo error " + std::to_string(GetLastError()));
+    for (DWORD start = GetTickCount();; ::Sleep(kPollMs)) {
+        Settle(thread);
+        if (!GetGUIThreadInfo(thread, &info)) return Fail("GetGUIThreadInfo error " + std::to_string(GetLastError()));
+        const bool inside = info.hwndFocus && (info.hwndFocus == m_window || IsChild(m_window, info.hwndFocus));
+        if (inside || GetTickCount() - start >= 2000) break;
+    }
     if (!info.hwndFocus)
         Print("focus none");
     else if (info.hwndFocus == m_window)

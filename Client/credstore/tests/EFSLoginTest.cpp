@@ -619,7 +619,7 @@ private:
 };
 
 // In option 'A' without a store, Resume asks for the first master login and logs in with it.
-// Meanwhile another Resume of the process answers at once: no session.
+// Meanwhile another Resume of the process answers at once and leaves the caller's handle as it was.
 TEST_F(Login, ResumeAsksForTheFirstMasterLogin) {
     WhileTheDialogIsShown shown("settext 201 agency-alpha settext 202 Alpha-pass1! settext 203 Alpha-pass1! click 1 gone");
     long handle = -1;
@@ -627,7 +627,7 @@ TEST_F(Login, ResumeAsksForTheFirstMasterLogin) {
     shown.Wait();
     EXPECT_EQ(0, shown.driverExit);
     EXPECT_EQ(S_OK, shown.resumeResult);
-    EXPECT_EQ(0, shown.resumeHandle);
+    EXPECT_EQ(-1, shown.resumeHandle);
     EXPECT_NE(0, handle);
     EXPECT_EQ(handle, view()->sessionHandle);
     EXPECT_TRUE(logintest::MasterRecordIs(priv, kLoginA));
