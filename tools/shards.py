@@ -32,7 +32,10 @@ def count():
 
 
 def default_count(jobs):
-    """Shards for a suite run with JOBS parallel tests: JOBS, bounded by the memory available."""
+    """Shards for a suite run with JOBS jobs: one for every two (a Wine test keeps about two cores
+    busy: the test, its wineserver and the programs it starts; with one shard a core, window tests
+    were seen to lose a key or a focus change under the load), bounded by the memory available."""
+    jobs = max(1, jobs // 2)
     try:
         with open("/proc/meminfo") as f:
             info = dict(line.split(":", 1) for line in f)
