@@ -79,9 +79,11 @@ test("an asynchronous request presses the button of a dialog that comes later", 
     var o = newBrowser();
     serveDialogPage("/kelie/later", "OK|Cancel:Later");
     var mark = journalMark();
-    expect.eq(o.CloseChildDialogByButtonAsync("Cancel", 100, 100), -1, "status before the answer");
+    // Up to 30 s of attempts (the press comes as soon as the dialog is up): a loaded 32-bit Wine
+    // under qemu was seen to take over 10 s from the request to the page's dialog.
+    expect.eq(o.CloseChildDialogByButtonAsync("Cancel", 100, 300), -1, "status before the answer");
     // The thread presses while this call waits for the page.
-    expect.ok(o.HTTPGet(server + "/kelie/later", 15000).length > 0, "the page completes");
+    expect.ok(o.HTTPGet(server + "/kelie/later", 45000).length > 0, "the page completes");
     expect.eq(dialogLines(mark), "dialog show Message from webpage;dialog press Cancel");
 
     // No attempts: the thread ends at once and the dialog stays up.

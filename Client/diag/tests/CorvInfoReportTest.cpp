@@ -234,12 +234,15 @@ TEST_F(CorvInfoReport, WholeReportLineByLine) {
         if (i != kPhysical && i != kSwap) {
             EXPECT_EQ(expected[i], lines[i]) << "line " << i + 1;
         }
-    // Memory: whole megabytes, the totals exactly as the extended status gives them (the amounts
-    // available move between two readings).
+    // Memory: whole megabytes, the totals exactly as the extended status gives them. The amounts
+    // available move between two readings, so they are compared with this process's own reading,
+    // with room for what other programs took meanwhile; not with the total: a 32-bit Wine under
+    // qemu-user reports the physical total cut to 32 bits while the amount available is whole.
     const struct {
         size_t line;
-        DWORDLONG total;
-    } figures[] = {{kPhysical, memory.ullTotalPhys >> 20}, {kSwap, memory.ullTotalPageFile >> 20}};
+        DWORDLONG total, available;
+    } figures[] = {{kPhysical, memory.ullTotalPhys >> 20, memory.ullAvailPhys >> 20},
+                   {kSwap, memory.ullTotalPageFile >> 20, memory.ullAvailPageFile >> 20}};
     for (const auto& f : figures) {
         const std::string& line = lines[f.line];
         ASSERT_TRUE(StartsWith(line, expected[f.line])) << line;
@@ -247,7 +250,9 @@ TEST_F(CorvInfoReport, WholeReportLineByLine) {
         const size_t slash = numbers.find('/');
         ASSERT_NE(std::string::npos, slash) << line;
         EXPECT_EQ(std::to_string(f.total), numbers.substr(slash + 1)) << line;
-        EXPECT_LE(std::stoull(numbers.substr(0, slash)), f.total) << line;
+        const DWORDLONG available = std::stoull(numbers.substr(0, slash));
+        EXPECT_LE(available, f.available + f.available / 2 + 512) << line << " (read here: " << f.available << ")";
+        EXPECT_GE(available + available / 2 + 512, f.available) << line << " (read here: " << f.available << ")";
     }
     EXPECT_LE(1, stub.Count(kVersionPage));
 }
