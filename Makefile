@@ -7,7 +7,7 @@ BUILDS := build build64
 toolchain_build   := cmake/mingw-i686.cmake
 toolchain_build64 := cmake/mingw-x86_64.cmake
 
-.PHONY: setup configure build test demo clean
+.PHONY: setup configure build test test32 demo clean
 
 setup:
 	@bash tools/setup.sh
@@ -26,6 +26,10 @@ build: configure
 
 test: build
 	@python3 tools/suites.py -j $(JOBS)
+
+# The whole 32-bit suite (`make test` runs its tests labelled "shipped").
+test32: build
+	@SUITES=i686 python3 tools/suites.py --whole-i686 -j $(JOBS)
 
 demo: build
 	@python3 tools/demo.py

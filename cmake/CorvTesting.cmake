@@ -4,12 +4,18 @@
 # test has (the resource "shards", offered by tools/suites.py), so tests that share registry
 # values, named kernel objects, windows or the stand-in's answers never meet.
 #
-#   corv_add_gtest(NAME SOURCES ... [LIBS ...] [PARALLEL] [LOCKS ...] [TIMEOUT s])
+#   corv_add_gtest(NAME SOURCES ... [LIBS ...] [PARALLEL] [LOCKS ...] [TIMEOUT s] [COST s] [SHIPPED])
 #       A GoogleTest program. PARALLEL: the test touches nothing that another test could see
 #       (no registry value, window or named object of the prefix's), so it needs no shard of its
 #       own and runs in shard 0 beside whatever runs there. LOCKS names further ctest resource
-#       locks, for what is shared across prefixes.
-#   corv_add_jscript_test(NAME SCRIPT [PARALLEL] [LOCKS ...] [ARGS ...] [WITH FILE ...])
+#       locks, for what is shared across prefixes. COST: about how many seconds the test takes
+#       (x86_64, unloaded), given for tests of 30 s or more: ctest starts the long ones first, so
+#       that none is left running alone at the end of a suite (a clean build has no timings yet).
+#       SHIPPED: the test carries the label "shipped", the part of the 32-bit suite that `make
+#       test` runs (README, "The 32-bit suite in CI"); together those start every deliverable and
+#       stand-in and play the road.
+#   corv_add_jscript_test(NAME SCRIPT [PARALLEL] [LOCKS ...] [ARGS ...] [WITH FILE ...] [COST s]
+#                         [SHIPPED])
 #       A JScript file run by Wine's cscript with tools/jstest.js, tools/stubclient.js and each
 #       WITH file (helpers shared by a folder's scripts) in front of it.
 #   corv_add_prefix_step(NAME COMMAND ...)
@@ -62,7 +68,7 @@ endfunction()
 
 # Takes the whole argument list of the two functions below and applies the shared properties.
 function(_corv_test_properties name)
-  cmake_parse_arguments(A "PARALLEL" "TIMEOUT" "LOCKS;SOURCES;LIBS;ARGS;WITH" ${ARGN})
+  cmake_parse_arguments(A "PARALLEL;SHIPPED" "TIMEOUT;COST" "LOCKS;SOURCES;LIBS;ARGS;WITH" ${ARGN})
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 600)
   endif()
@@ -77,10 +83,16 @@ function(_corv_test_properties name)
   if(A_LOCKS)
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${A_LOCKS}")
   endif()
+  if(A_COST)
+    set_tests_properties(${name} PROPERTIES COST ${A_COST})
+  endif()
+  if(A_SHIPPED)
+    set_tests_properties(${name} PROPERTIES LABELS shipped)
+  endif()
 endfunction()
 
 function(corv_add_gtest name)
-  cmake_parse_arguments(A "PARALLEL" "TIMEOUT" "SOURCES;LIBS;LOCKS" ${ARGN})
+  cmake_parse_arguments(A "PARALLEL;SHIPPED" "TIMEOUT;COST" "SOURCES;LIBS;LOCKS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_compile_options(${name} PRIVATE ${CORV_WARNINGS})
   target_link_libraries(${name} PRIVATE ${A_LIBS} corvtestsupport GTest::gmock GTest::gtest_main)
@@ -89,7 +101,7 @@ function(corv_add_gtest name)
 endfunction()
 
 function(corv_add_jscript_test name script)
-  cmake_parse_arguments(A "PARALLEL" "TIMEOUT" "LOCKS;ARGS;WITH" ${ARGN})
+  cmake_parse_arguments(A "PARALLEL;SHIPPED" "TIMEOUT;COST" "LOCKS;ARGS;WITH" ${ARGN})
   set(with)
   foreach(file ${A_WITH})
     list(APPEND with --with ${file})

@@ -1,13 +1,16 @@
 #!/usr/bin/env python3
 """Runs the test suites of both builds and says how each ran.
 
-  suites.py [-j N] [ctest arguments...]
+  suites.py [--whole-i686] [-j N] [ctest arguments...]
 
 The suite of build64/ (x86_64, wine64) and the suite of build/ (the shipped i686 deliverables,
-wine32) are the same tests. The 32-bit suite runs natively where the kernel executes 32-bit
-programs, else under qemu-i386 in one emulation namespace for the whole suite (tools/wine.py); a
-machine that can do neither fails it, with the reason. SUITES=x86_64 (or i686) runs one suite
-only and says the other was skipped. Exits non-zero when a suite failed or did not run.
+wine32) are the same tests. Of the 32-bit suite only the tests labelled "shipped" run (every
+deliverable and stand-in started once, the road), unless --whole-i686 asks for all of it (`make
+test32`): on a machine of two cores the whole of both did not fit CI's time (README). The 32-bit
+suite runs natively where the kernel executes 32-bit programs, else under qemu-i386 in one
+emulation namespace for the whole suite (tools/wine.py); a machine that can do neither fails it,
+with the reason. SUITES=x86_64 (or i686) runs one suite only and says the other was skipped.
+Exits non-zero when a suite failed or did not run.
 
 With -j N the tests run N at a time, each in a shard (a Wine prefix with its own service
 stand-in, tools/shards.py) that no other running test has: N shards, fewer where memory is short.
@@ -73,6 +76,8 @@ def run_suite(build, ctest_args, wrapper=()):
 
 def main():
     args = sys.argv[1:]
+    whole_i686 = "--whole-i686" in args
+    args = [a for a in args if a != "--whole-i686"]
     asked = os.environ.get("SUITES", " ".join(SUITES)).split()
     results = []
     for arch in SUITES:
@@ -89,10 +94,14 @@ def main():
             results.append((what, f"FAILED: cannot run here: {wine.describe_runner(arch)}", 0, 1))
             continue
         how = "ran " + wine.describe_runner(arch)
+        suite_args = args
+        if arch == "i686" and not whole_i686:
+            how += ", the tests labelled shipped (make test32 runs all)"
+            suite_args = ["-L", "shipped"] + args
         wrapper = [sys.executable, os.path.join(TOOLS, "wine.py"), "emulated"] \
             if wine.needs_namespace(arch) else []
         print(f"\n== {what}: {how}\n", flush=True)
-        rc, passed, failed = run_suite(build, args, wrapper)
+        rc, passed, failed = run_suite(build, suite_args, wrapper)
         if passed is None:
             results.append((what, f"FAILED ({how}): ctest ran no test (exit {rc})", 0, 1))
         elif rc != 0 or failed:
