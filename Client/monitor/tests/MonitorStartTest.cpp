@@ -131,7 +131,7 @@ TEST_F(MonitorStartTest, ObjectThatCannotBeCreatedShowsItsBoxAndLeavesTheKeyFile
     RzLaunch monitor("");
     ProcessUiDriver driver(monitor.pid(), std::string(kBox) + "text -1 key return gone");
     EXPECT_EQ(monitor.Wait(60000), 0);
-    ASSERT_EQ(driver.Finish(), 0);
+    ASSERT_EQ(driver.Finish(), 0) << ::testing::PrintToString(driver.lines());
     ASSERT_EQ(driver.lines().size(), 3u);
     EXPECT_EQ(driver.lines()[1], "text -1 Unable to create CorvCli.Request COM object");
     EXPECT_EQ(FindMonitorWindow(RzLaunchPathW()), nullptr);
