@@ -33,22 +33,34 @@
 #       CORV_STUB_HTTP_PORT and CORV_STUB_HTTPS_PORT.
 
 set(CORV_WINE_PY ${CMAKE_SOURCE_DIR}/tools/wine.py)
-find_program(CORV_PYTHON python3 REQUIRED)
+find_program(CORV_PYTHON_COMMAND python3 REQUIRED)
+# The interpreter itself rather than the command that finds it: a version manager's shim (pyenv's)
+# costs a third of a second of every test's start, and of every step it runs once per shard.
+execute_process(COMMAND ${CORV_PYTHON_COMMAND} -c "import sys; print(sys.executable)"
+  OUTPUT_VARIABLE CORV_PYTHON OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE corv_python_rc)
+if(corv_python_rc OR NOT EXISTS "${CORV_PYTHON}")
+  set(CORV_PYTHON ${CORV_PYTHON_COMMAND})
+endif()
 # The service stand-in's state file and the test CA behind its HTTPS certificate.
 set(CORV_STUB_STATE ${CMAKE_BINARY_DIR}/servicestub/stub.json)
 set(CORV_TEST_CA_DIR ${CMAKE_BINARY_DIR}/testca)
 
-# Creates every shard's prefix, side by side.
-add_test(NAME prefix.create COMMAND ${CORV_PYTHON} ${CORV_WINE_PY} prefix)
+# Creates every shard's prefix, side by side, and keeps each prefix's services running (a program
+# that starts alone otherwise starts them again) until prefix.release, after the last test.
+add_test(NAME prefix.create COMMAND ${CORV_PYTHON} ${CORV_WINE_PY} prefix --keep $<TARGET_FILE:shardkeeper>)
 set_tests_properties(prefix.create PROPERTIES
   FIXTURES_SETUP "prefix_base;prefix" TIMEOUT 900
+  ENVIRONMENT "CORV_BUILD_DIR=${CMAKE_BINARY_DIR}")
+add_test(NAME prefix.release COMMAND ${CORV_PYTHON} ${CORV_WINE_PY} release)
+set_tests_properties(prefix.release PROPERTIES
+  FIXTURES_CLEANUP "prefix_base;prefix" TIMEOUT 120
   ENVIRONMENT "CORV_BUILD_DIR=${CMAKE_BINARY_DIR}")
 
 function(corv_add_prefix_step name)
   cmake_parse_arguments(A "" "" "COMMAND" ${ARGN})
   add_test(NAME prefix.${name} COMMAND ${CORV_PYTHON} ${CORV_WINE_PY} each-shard ${A_COMMAND})
   set_tests_properties(prefix.${name} PROPERTIES
-    FIXTURES_REQUIRED prefix_base FIXTURES_SETUP prefix RESOURCE_LOCK prefix TIMEOUT 900
+    FIXTURES_REQUIRED prefix_base FIXTURES_SETUP prefix TIMEOUT 900
     ENVIRONMENT "CORV_BUILD_DIR=${CMAKE_BINARY_DIR}")
 endfunction()
 

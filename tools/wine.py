@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """Runs the project's Windows programs and scripts under Wine, in the prefix of a build.
 
-  wine.py prefix                      create the build's test prefix if it is missing (idempotent)
+  wine.py prefix [--keep KEEPER]      create the build's test prefix if it is missing (idempotent);
+                                      with --keep, keep its services running until `wine.py
+                                      release` with the program KEEPER (tools/keeper.py)
+  wine.py release                     stop what `prefix --keep` started, in every shard
   wine.py gtest PROGRAM [ARGS...]     run a GoogleTest program; passes only on its own success line
   wine.py jscript [--with FILE]... SCRIPT [ARGS...]
                                       run a JScript test under cscript with tools/jstest.js,
@@ -42,6 +45,7 @@ import tempfile
 TOOLS = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(TOOLS)
 sys.path.insert(0, TOOLS)
+import keeper  # noqa: E402
 import shards  # noqa: E402
 
 # The loaders are called directly: the `wine` wrapper script picks the 32-bit loader whenever its
@@ -343,15 +347,34 @@ def make_prefix():
     return 0
 
 
+def keep_services(program):
+    """Starts the shard's keeper (tools/keeper.py); one that does not start only costs time, so
+    it is said and the shard goes on without it."""
+    why = keeper.start(BUILD, SHARD, [sys.executable, os.path.abspath(__file__), "_keeper",
+                                      os.environ["CORV_SUITE_PID"], program])
+    if why:
+        print(f"wine.py: shard {SHARD}: the program that keeps the prefix's services running did "
+              f"not start: {why}; the shard goes on without it")
+    else:
+        print(f"wine.py: shard {SHARD}: the prefix's services keep running until the suite ends")
+
+
+# What Wine's start.exe prints when the loader could not start a program at all.
+NOT_STARTED = b"Application could not be started"
+
+
 def run_test_program(argv, name):
     """Runs a test program to its end. In a long loaded run a program has been seen to end at its
     very start, exit 1 before its first line, and pass when run again (the cause was not found in
-    Wine); such a run says nothing about the test, so it is run once more. A program that prints
-    nothing twice still fails."""
+    Wine); once, too, Wine's loader did not start cscript.exe ("Application could not be started,
+    ... ShellExecuteEx failed: Internal error.") and the next start worked. Such a run says nothing
+    about the test, so it is run once more. A program that does not start twice still fails."""
     r = wine(argv, timeout=1200)
-    if r.returncode != 0 and not r.stdout.strip():
-        print(f"wine.py: {name} ended at its start with exit {r.returncode} and no output; "
+    if r.returncode != 0 and (not r.stdout.strip() or r.stdout.lstrip().startswith(NOT_STARTED)):
+        print(f"wine.py: {name} did not start (exit {r.returncode}, "
+              f"{'no output' if not r.stdout.strip() else 'Wine: ' + NOT_STARTED.decode()}); "
               "running it once more")
+        sys.stdout.write(r.stdout.decode(errors="replace"))
         r = wine(argv, timeout=1200)
     return r
 
@@ -431,6 +454,8 @@ def main():
     if not BUILD:
         build = build_of(argv[0]) if argv and os.path.exists(argv[0]) else None
         use_build(build or default_build())
+    if verb == "release":
+        return keeper.release(BUILD)
     if ARCH == "i686":
         if not can_run(ARCH):
             print(f"wine.py: this machine cannot run 32-bit programs: {describe_runner(ARCH)}",
@@ -441,11 +466,19 @@ def main():
     if verb == "each-shard":
         return shards.each(BUILD, argv, "wine.py each-shard") if argv else 2
     if verb == "prefix":
+        # The process that keeps the services running watches the one that asked (ctest).
+        os.environ.setdefault("CORV_SUITE_PID", str(os.getppid()))
         if shards.assigned() is None and shards.count() > 1:
-            return shards.each(BUILD, [sys.executable, os.path.abspath(__file__), "prefix"],
+            return shards.each(BUILD, [sys.executable, os.path.abspath(__file__), "prefix"] + argv,
                                "wine.py prefix")
         use_build(BUILD, shards.assigned() or 0)
-        return make_prefix()
+        rc = make_prefix()
+        if rc == 0 and argv[:1] == ["--keep"] and len(argv) == 2:
+            keep_services(argv[1])
+        return rc
+    if verb == "_keeper":
+        use_build(BUILD, shards.assigned() or 0)
+        return keeper.watch(BUILD, SHARD, int(argv[0]), [loader(), argv[1]], wine_env())
     shard, SHARD_LOCK = shards.hold(BUILD)
     use_build(BUILD, shard)
     if make_prefix() != 0:

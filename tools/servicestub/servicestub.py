@@ -491,31 +491,38 @@ class StubHandler(BaseHTTPRequestHandler):
                 self.send_header("Connection", "close")
                 self.close_connection = True
             self.end_headers()
+            writes = (self.body_writes(body, a)
+                      if self.command != "HEAD" and a["status"] not in (204, 304) else None)
+            # The record says the answer went out whole before its last bytes do: a client that
+            # has the whole answer and asks for the record at once must find it finished (the
+            # finally below puts it back if that write fails).
+            if not writes:
+                state.finish(entry, a["status"], True)
             self.wfile.flush()
-            if self.command != "HEAD" and a["status"] not in (204, 304):
-                self.send_body(body, a)
+            if writes is not None:
+                state.pause(a["body_delay_ms"])
+            for i, (pause_first, data) in enumerate(writes or ()):
+                if pause_first:
+                    state.pause(a["chunk_delay_ms"])
+                if i == len(writes) - 1:
+                    state.finish(entry, a["status"], True)
+                self.wfile.write(data)
+                self.wfile.flush()
             completed = True
         except (OSError, ssl.SSLError):
             self.close_connection = True
         finally:
             state.finish(entry, a["status"], completed)
 
-    def send_body(self, body, a):
-        state = self.server.state
-        state.pause(a["body_delay_ms"])
+    @staticmethod
+    def body_writes(body, a):
+        """The writes of an answer's body: (whether the chunk pause comes first, bytes)."""
         size = a["chunk_size"] or len(body) or 1
         slices = [body[i:i + size] for i in range(0, len(body), size)]
-        for i, part in enumerate(slices):
-            if i:
-                state.pause(a["chunk_delay_ms"])
-            if a["chunked"]:
-                self.wfile.write(b"%x\r\n%s\r\n" % (len(part), part))
-            else:
-                self.wfile.write(part)
-            self.wfile.flush()
-        if a["chunked"]:
-            self.wfile.write(b"0\r\n\r\n")
-            self.wfile.flush()
+        if not a["chunked"]:
+            return [(i > 0, part) for i, part in enumerate(slices)]
+        writes = [(i > 0, b"%x\r\n%s\r\n" % (len(part), part)) for i, part in enumerate(slices)]
+        return writes + [(False, b"0\r\n\r\n")]
 
     def tunnel(self, entry):
         """CONNECT to one of our own ports: the client then speaks TLS through us."""

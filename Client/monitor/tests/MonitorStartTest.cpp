@@ -40,7 +40,7 @@ TEST_F(MonitorStartTest, UnknownProductShowsTheBoxAndEndsWithOne) {
     RzLaunch monitor("");
     ProcessUiDriver driver(monitor.pid(), std::string(kBox) + "text -1 key return gone");
     EXPECT_EQ(monitor.Wait(60000), 1);
-    ASSERT_EQ(driver.Finish(), 0);
+    ASSERT_EQ(driver.Finish(), 0) << ::testing::PrintToString(driver.lines());
     ASSERT_EQ(driver.lines().size(), 3u);
     EXPECT_EQ(driver.lines()[1],
               "text -1 The Corvanelink registry information is incomplete or corrupted; please re-install Corvanelink");
@@ -53,7 +53,7 @@ TEST_F(MonitorStartTest, MissingScriptHostShowsTheBoxAndStartsAnyway) {
     userKey.Remove();
     RzLaunch monitor("");
     ProcessUiDriver driver(monitor.pid(), std::string(kBox) + "text -1 key return gone");
-    ASSERT_EQ(driver.Finish(), 0);
+    ASSERT_EQ(driver.Finish(), 0) << ::testing::PrintToString(driver.lines());
     ASSERT_EQ(driver.lines().size(), 3u);
     EXPECT_EQ(driver.lines()[1].rfind(
                   "text -1 You must have \"Microsoft Windows Script\" installed to use this program.\\n", 0),
@@ -73,7 +73,7 @@ TEST_F(MonitorStartTest, ExportDirectoryRepairedInTheDialogIsUsedAndPublished) {
     RzLaunch monitor("");
     ProcessUiDriver driver(monitor.pid(), "window \"#32770\" \"Select Export Directory\" text 206 settext 204 \"" +
                                               entered + "\" click 1 gone");
-    ASSERT_EQ(driver.Finish(), 0);
+    ASSERT_EQ(driver.Finish(), 0) << ::testing::PrintToString(driver.lines());
     ASSERT_NE(WaitForMonitorWindow(), nullptr);
     EXPECT_EQ(driver.lines()[1].rfind("text 206 The Export Directory specified by your Corvanelink configuration does "
                                       "not exist;",
