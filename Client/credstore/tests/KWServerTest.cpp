@@ -127,15 +127,18 @@ TEST_F(KWServerTest, TheVersionIsAskedUntilItParses) {
         StubAnswer answer;
         int asked;         // by three requests
         const char* page;  // where the logins go
+        int askedAtMost;   // when the platform may ask more than once for one request
     } cases[] = {
-        {Body("4.0.2.0"), 1, kLoginWeb},
-        {Body("4.0.0.1"), 1, kLoginOld},
-        {Body("4.0.x"), 3, kLoginOld},
-        {Body(""), 3, kLoginOld},
-        {Body("<html><body>Server Error</body></html>"), 3, kLoginOld},
-        {Body("4.0.2.0", 500), 3, kLoginOld},
-        // WinHTTP gets no answer: MSXML's request object asks once more each time.
-        {Dropped(), 6, kLoginOld},
+        {Body("4.0.2.0"), 1, kLoginWeb, 1},
+        {Body("4.0.0.1"), 1, kLoginOld, 1},
+        {Body("4.0.x"), 3, kLoginOld, 3},
+        {Body(""), 3, kLoginOld, 3},
+        {Body("<html><body>Server Error</body></html>"), 3, kLoginOld, 3},
+        {Body("4.0.2.0", 500), 3, kLoginOld, 3},
+        // WinHTTP gets no answer: MSXML's request object asks once more each time; now and then
+        // one more goes out (7 seen under emulation), as WinHTTP sends a request again once when
+        // the kept-alive connection it went out on closes without an answer.
+        {Dropped(), 6, kLoginOld, 9},
     };
     ASSERT_TRUE(AddAccount(kwtest::kCarrierText));
     for (const auto& c : cases) {
@@ -148,7 +151,8 @@ TEST_F(KWServerTest, TheVersionIsAskedUntilItParses) {
             EXPECT_NE(0, handle) << c.answer.body;
             efs->SSOLogOut(handle);
         }
-        EXPECT_EQ(c.asked, stub.Count(kVersionPage)) << c.answer.body;
+        EXPECT_GE(stub.Count(kVersionPage), c.asked) << c.answer.body;
+        EXPECT_LE(stub.Count(kVersionPage), c.askedAtMost) << c.answer.body;
         EXPECT_EQ(3, stub.Count(c.page)) << c.answer.body;
         EXPECT_EQ(c.asked == 1, view()->serverVersion != ~0ULL) << c.answer.body;
     }
