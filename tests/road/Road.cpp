@@ -310,7 +310,16 @@ bool Road::StartMonitor() {
         if (!corvtest::ReadString(HKEY_CURRENT_USER, kPublishedKey, "ZEPLaunchCMD", &launchCommand_))
             return Fail("RzLaunch published no launch command (ZEPLaunchCMD)");
     }
-    return LaunchMonitor(std::string()) || Fail("RzLaunch started by its launch command shows no monitor window");
+    if (LaunchMonitor(std::string())) return true;
+    // Whether the new one ended, and whether another monitor's window is up, tell the causes apart.
+    DWORD code = STILL_ACTIVE;
+    if (monitor_) GetExitCodeProcess(monitor_, &code);
+    const HWND other = FindMonitorWindow(std::wstring(program.begin(), program.end()));
+    DWORD otherPid = 0;
+    if (other) GetWindowThreadProcessId(other, &otherPid);
+    return Fail(Figure("RzLaunch (pid %lu) started by its launch command shows no monitor window: it %s; %s",
+                       monitorPid_, code == STILL_ACTIVE ? "still runs" : Figure("ended with %lu", code).c_str(),
+                       other ? Figure("a monitor window of pid %lu is up", otherPid).c_str() : "no monitor window is up"));
 }
 
 bool Road::LaunchMonitor(const std::string& arguments) {
