@@ -115,6 +115,14 @@ BOOL CALLBACK CollectWindow(HWND window, LPARAM context) {
     return TRUE;
 }
 
+// The process whose monitor window is up for the program, or 0 when none is.
+DWORD MonitorWindowProcess(const std::wstring& program) {
+    const HWND window = FindMonitorWindow(program);
+    DWORD pid = 0;
+    if (window) GetWindowThreadProcessId(window, &pid);
+    return pid;
+}
+
 }  // namespace
 
 // Everything the road changes outside its own folders, put back in reverse order.
@@ -285,10 +293,8 @@ bool Road::WaitForMonitorWindow(DWORD ms) {
     const std::string path = HostPath(CORV_ROAD_RZLAUNCH);
     const std::wstring program(path.begin(), path.end());
     for (DWORD waited = 0; waited < ms; waited += 20, Sleep(20)) {
-        HWND window = FindMonitorWindow(program);
-        DWORD pid = 0;
-        if (window) GetWindowThreadProcessId(window, &pid);
-        if (window && pid == monitorPid_) {
+        const DWORD pid = MonitorWindowProcess(program);
+        if (pid && pid == monitorPid_) {
             WaitForInputIdle(monitor_, 30000);
             return true;
         }
@@ -314,12 +320,11 @@ bool Road::StartMonitor() {
     // Whether the new one ended, and whether another monitor's window is up, tell the causes apart.
     DWORD code = STILL_ACTIVE;
     if (monitor_) GetExitCodeProcess(monitor_, &code);
-    const HWND other = FindMonitorWindow(std::wstring(program.begin(), program.end()));
-    DWORD otherPid = 0;
-    if (other) GetWindowThreadProcessId(other, &otherPid);
-    return Fail(Figure("RzLaunch (pid %lu) started by its launch command shows no monitor window: it %s; %s",
-                       monitorPid_, code == STILL_ACTIVE ? "still runs" : Figure("ended with %lu", code).c_str(),
-                       other ? Figure("a monitor window of pid %lu is up", otherPid).c_str() : "no monitor window is up"));
+    const DWORD other = MonitorWindowProcess(std::wstring(program.begin(), program.end()));
+    const std::string ended = code == STILL_ACTIVE ? "it still runs" : Figure("it ended with %lu", code);
+    const std::string window = other ? Figure("a monitor window of pid %lu is up", other) : "no monitor window is up";
+    return Fail(Figure("RzLaunch (pid %lu) started by its launch command shows no monitor window: %s; %s", monitorPid_,
+                       ended.c_str(), window.c_str()));
 }
 
 bool Road::LaunchMonitor(const std::string& arguments) {

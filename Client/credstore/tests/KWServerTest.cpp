@@ -151,8 +151,9 @@ TEST_F(KWServerTest, TheVersionIsAskedUntilItParses) {
             EXPECT_NE(0, handle) << c.answer.body;
             efs->SSOLogOut(handle);
         }
-        EXPECT_GE(stub.Count(kVersionPage), c.asked) << c.answer.body;
-        EXPECT_LE(stub.Count(kVersionPage), c.askedAtMost) << c.answer.body;
+        const int asked = stub.Count(kVersionPage);
+        EXPECT_GE(asked, c.asked) << c.answer.body;
+        EXPECT_LE(asked, c.askedAtMost) << c.answer.body;
         EXPECT_EQ(3, stub.Count(c.page)) << c.answer.body;
         EXPECT_EQ(c.asked == 1, view()->serverVersion != ~0ULL) << c.answer.body;
     }
