@@ -3,6 +3,8 @@
 
 It prepares the prefix as the tests do (CorvCli registered, the test CA trusted), starts the
 service stand-in on loopback, runs the demo program and the demo scripts, and stops the stand-in.
+Last, it checks that no Wine process of the build's prefixes is left running (tools/leftovers.py):
+one that is fails the demo with its name, and is ended.
 It runs the shipped 32-bit build (build/) where this machine runs 32-bit programs, natively or
 under qemu-i386 (the whole demo then runs in one emulation namespace, see tools/wine.py), else the
 64-bit build of the same sources (build64/), and says which.
@@ -14,6 +16,7 @@ import tempfile
 
 TOOLS = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, TOOLS)
+import leftovers  # noqa: E402
 import wine  # noqa: E402
 
 BUILD = os.environ.get("CORV_BUILD_DIR") or wine.default_build()
@@ -95,9 +98,17 @@ def main():
         for script in sorted(f for f in os.listdir(demo_dir) if f.endswith(".js")):
             step("cscript " + script)
             rc |= run_demo_script(os.path.join(demo_dir, script))
+    except KeyboardInterrupt:
+        step("interrupted: ending every Wine process of the build's prefixes")
+        for p in leftovers.end([BUILD]):
+            print(f"  ended {p}")
+        rc = 130
     finally:
         step("stopping the service stand-in")
         subprocess.call(STUB + ["stop", "--state", STATE])
+    if rc != 130:
+        step("nothing left running")
+        rc |= leftovers.check([BUILD], "demo")
     return rc
 
 

@@ -41,9 +41,13 @@ int main() {
     browser->get_StatusText(&status);
     std::printf("URL:         %ls\ncaption:     %s\nstatus text: %ls\n", location.m_str ? location.m_str : L"",
                 cvlporttest::WindowText(shell.frame()).c_str(), status.m_str ? status.m_str : L"");
+    // The browser object is let go only once CVLPort has ended. Under Wine, a process that ends its
+    // COM apartment while the answer to a call is still leaving it can wait for ever in that
+    // teardown (docs/PLATFORM.md), and a release sent right after Quit is such a call: it reaches
+    // CVLPort just before the apartment goes. Released later, it fails at once on the ended process.
     browser->Quit();
-    browser.Release();
     const long code = shell.process().Wait(20000);
+    browser.Release();
     std::printf("Quit: CVLPort %s (exit code %ld)\n", code == -1 ? "still runs" : "ended", code);
     return code == 0 ? 0 : 1;
 }

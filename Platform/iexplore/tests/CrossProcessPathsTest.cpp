@@ -87,13 +87,16 @@ protected:
         frame = reinterpret_cast<HWND>(hwnd);
         process = OpenProcess(SYNCHRONIZE, FALSE, ProcessOf(frame));
     }
+    // The browser goes once its process has ended: a release right after Quit would be a call that
+    // reaches the stand-in as its COM apartment ends, which under Wine can wait for ever there
+    // (docs/PLATFORM.md).
     void TearDown() override {
         if (browser) browser->Quit();
-        browser.Release();
         if (process) {
             EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process, 30000)) << "the stand-in did not end on Quit";
             CloseHandle(process);
         }
+        browser.Release();
     }
 
     // GET (or POST with a body) and wait until the browser has finished, pumping messages.
