@@ -27,7 +27,8 @@ build: configure
 test: build
 	@python3 tools/suites.py -j $(JOBS)
 
-# The whole 32-bit suite (`make test` runs its tests labelled "shipped").
+# The whole 32-bit suite anywhere (`make test` runs it whole from 4 jobs on, else its tests
+# labelled "shipped").
 test32: build
 	@SUITES=i686 python3 tools/suites.py --whole-i686 -j $(JOBS)
 

@@ -12,8 +12,8 @@
 #       (x86_64, unloaded), given for tests of 30 s or more: ctest starts the long ones first, so
 #       that none is left running alone at the end of a suite (a clean build has no timings yet).
 #       SHIPPED: the test carries the label "shipped", the part of the 32-bit suite that `make
-#       test` runs (README, "The 32-bit suite in CI"); together those start every deliverable and
-#       stand-in and play the road.
+#       test` runs with fewer than 4 jobs (README, "The 32-bit suite in CI"); together those
+#       start every deliverable and stand-in and play the road.
 #   corv_add_jscript_test(NAME SCRIPT [PARALLEL] [LOCKS ...] [ARGS ...] [WITH FILE ...] [COST s]
 #                         [SHIPPED])
 #       A JScript file run by Wine's cscript with tools/jstest.js, tools/stubclient.js and each

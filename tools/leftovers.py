@@ -16,7 +16,8 @@ SIGKILL), so a failed run leaves nothing behind either, and the next run starts 
 A process belongs to a build when its WINEPREFIX lies in the build folder and it runs a Wine
 binary (/usr/lib/wine/...) or qemu-i386 (which runs every program of the 32-bit prefixes where
 the kernel cannot): a shell or editor that merely has WINEPREFIX exported is not one. The
-watchers that keep a shard's services running (tools/keeper.py) are counted too.
+watchers that keep a shard's services running (tools/keeper.py) and the shards' service stand-ins
+(tools/servicestub, which ctest's fixture or the demo stops) are counted too.
 """
 import argparse
 import os
@@ -27,7 +28,10 @@ import time
 
 TOOLS = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, TOOLS)
+sys.path.insert(0, os.path.join(TOOLS, "servicestub"))
 import keeper  # noqa: E402
+import servicestub  # noqa: E402
+import shards  # noqa: E402
 
 WINE_DIR = "/usr/lib/wine/"
 WINESERVER = "/usr/lib/wine/wineserver64"
@@ -35,11 +39,15 @@ WINESERVER = "/usr/lib/wine/wineserver64"
 # them; under emulation on a loaded machine that takes longer.
 GRACE_SECONDS = 60
 KILL_SECONDS = 30
+# What stands in Process.exe for the two kinds of process of ours that are no Wine process.
+KEEPER = "keeper watcher"
+STAND_IN = "service stand-in"
 
 
 class Process:
-    def __init__(self, pid, prefix, exe, argv):
+    def __init__(self, pid, prefix, exe, argv, where=None):
         self.pid, self.prefix, self.exe, self.argv = pid, prefix, exe, argv
+        self.where = where or f"prefix {prefix}"
 
     def name(self):
         """What the process runs, as a person would name it: the Windows program and its
@@ -54,7 +62,7 @@ class Process:
         return text if len(text) <= 120 else text[:117] + "..."
 
     def __str__(self):
-        return f"pid {self.pid} {self.name()} (prefix {self.prefix})"
+        return f"pid {self.pid} {self.name()} ({self.where})"
 
 
 def _read(path):
@@ -85,8 +93,8 @@ def _ancestors():
 
 
 def processes(builds):
-    """The Wine processes running in a prefix inside one of the build folders, and the keepers'
-    watchers, this process and its parents left out."""
+    """The Wine processes running in a prefix inside one of the build folders, the shards' keeper
+    watchers and service stand-ins; this process and its parents left out."""
     roots = [os.path.realpath(b) + os.sep for b in builds]
     mine = _ancestors()
     found = []
@@ -108,8 +116,11 @@ def processes(builds):
         for shard in keeper.existing_shards(build):
             pid = keeper.watcher_pid(build, shard)
             if pid and pid not in mine:
-                found.append(Process(pid, f"{build} shard {shard}", "keeper watcher",
-                                     ["tools/keeper.py watcher"]))
+                found.append(Process(pid, None, KEEPER, ["tools/keeper.py watcher"], _shard(build, shard)))
+            state = shards.stub_state(build, shard)
+            pid = servicestub.read_state(state).get("pid")
+            if isinstance(pid, int) and pid not in mine and servicestub.is_our_process(pid, state):
+                found.append(Process(pid, None, STAND_IN, ["tools/servicestub serve"], _shard(build, shard)))
     return found
 
 
@@ -124,13 +135,15 @@ def wait_gone(builds, seconds):
 
 
 def end(builds):
-    """Ends every process of the builds' prefixes: the keepers first, then each prefix's
-    wineserver with all its programs (wineserver -k), then whatever is left, with SIGKILL.
-    Returns the processes there were."""
+    """Ends every process of the builds' prefixes: the keepers and service stand-ins first, then
+    each prefix's wineserver with all its programs (wineserver -k), then whatever is left, with
+    SIGKILL. Returns the processes there were."""
     there = processes(builds)
     for build in builds:
         keeper.release(build)
-    for prefix in sorted({p.prefix for p in there if p.exe != "keeper watcher"}):
+        for shard in keeper.existing_shards(build):
+            servicestub.stop(shards.stub_state(build, shard), quiet=True)
+    for prefix in sorted({p.prefix for p in there if p.prefix}):
         env = dict(os.environ, WINEPREFIX=prefix)
         try:
             subprocess.run([WINESERVER, "-k"], env=env, stdin=subprocess.DEVNULL,
@@ -155,9 +168,9 @@ def check(builds, label, grace=GRACE_SECONDS):
         print(f"{label}: no Wine process of {', '.join(_shown(b) for b in builds)} is left running",
               flush=True)
         return 0
-    print(f"{label}: FAILED: {len(left)} process(es) of the build's Wine prefixes still ran "
-          f"{grace:g} s after the last step (a leak: something holds the prefix):", flush=True)
-    for p in sorted(left, key=lambda p: (p.prefix, p.pid)):
+    print(f"{label}: FAILED: {len(left)} process(es) that the run started still ran {grace:g} s "
+          "after its last step (a leak: something holds them):", flush=True)
+    for p in sorted(left, key=lambda p: (p.where, p.pid)):
         print(f"  {p}")
     end(builds)
     still = processes(builds)
@@ -167,6 +180,10 @@ def check(builds, label, grace=GRACE_SECONDS):
         print(f"{label}: ended them")
     sys.stdout.flush()
     return 1
+
+
+def _shard(build, shard):
+    return f"shard {shard} of {_shown(build)}"
 
 
 def _shown(build):

@@ -53,10 +53,22 @@ class LeftoversTests(unittest.TestCase):
         rc, out = self.check()
         self.assertEqual(1, rc, out)
         self.assertIn(f"pid {server.pid} wineserver64 -f -p (prefix {self.prefix})", out)
-        self.assertIn("closing check: FAILED: 1 process(es)", out)
+        self.assertIn("closing check: FAILED: 1 process(es) that the run started", out)
         self.assertIn("closing check: ended them", out)
         server.wait(timeout=30)
         self.assertEqual([], leftovers.processes([self.build]))
+
+    def test_a_service_stand_in_left_running_is_named_and_stopped(self):
+        state = os.path.join(self.build, "servicestub", "stub.json")
+        r = subprocess.run([sys.executable, os.path.join(TOOLS, "servicestub", "servicestub.py"), "start",
+                            "--state", state, "--ca-dir", os.path.join(self.build, "testca")],
+                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=60)
+        self.assertEqual(0, r.returncode, r.stdout)
+        rc, out = self.check()
+        self.assertEqual(1, rc, out)
+        self.assertIn("tools/servicestub serve", out)
+        self.assertIn("closing check: ended them", out)
+        self.assertFalse(os.path.exists(state))
 
     def test_a_clean_build_passes(self):
         rc, out = self.check()
