@@ -89,45 +89,51 @@ def run_suite(build, ctest_args, wrapper=()):
     return p.wait(), passed, failed
 
 
+def run_suites(args, whole_asked, results, started):
+    """Runs each suite asked for (SUITES), adding its outcome to RESULTS and its build, once it
+    starts, to STARTED."""
+    asked = os.environ.get("SUITES", " ".join(SUITES)).split()
+    for arch in SUITES:
+        info = wine.ARCHES[arch]
+        build = os.path.join(wine.ROOT, info["build"])
+        what = f"{info['label']} suite ({info['build']}/, {os.path.basename(info['loader'])})"
+        if arch not in asked:
+            results.append((what, "skipped: not asked for (SUITES)", 0, 0))
+            continue
+        if not os.path.exists(os.path.join(build, "CTestTestfile.cmake")):
+            results.append((what, "FAILED: the build is missing (run `make build`)", 0, 1))
+            continue
+        if not wine.can_run(arch):
+            results.append((what, f"FAILED: cannot run here: {wine.describe_runner(arch)}", 0, 1))
+            continue
+        how = "ran " + wine.describe_runner(arch)
+        suite_args = args
+        if arch == "i686":
+            how += ", " + i686_scope(whole_asked, jobs_of(args))
+            if not whole(whole_asked, jobs_of(args)):
+                suite_args = ["-L", "shipped"] + args
+        wrapper = [sys.executable, os.path.join(TOOLS, "wine.py"), "emulated"] \
+            if wine.needs_namespace(arch) else []
+        print(f"\n== {what}: {how}\n", flush=True)
+        started.append(build)
+        rc, passed, failed = run_suite(build, suite_args, wrapper)
+        if passed is None:
+            results.append((what, f"FAILED ({how}): ctest ran no test (exit {rc})", 0, 1))
+        elif rc != 0 or failed:
+            results.append((what, f"FAILED ({how}): {passed} passed, {failed} failed",
+                            passed, failed or 1))
+        else:
+            results.append((what, f"{how}: all {passed} tests passed", passed, 0))
+
+
 def main():
     args = sys.argv[1:]
     whole_asked = "--whole-i686" in args
     args = [a for a in args if a != "--whole-i686"]
-    asked = os.environ.get("SUITES", " ".join(SUITES)).split()
     results = []
     started = []  # the builds whose suite ran: their prefixes are checked at the end
     try:
-        for arch in SUITES:
-            info = wine.ARCHES[arch]
-            build = os.path.join(wine.ROOT, info["build"])
-            what = f"{info['label']} suite ({info['build']}/, {os.path.basename(info['loader'])})"
-            if arch not in asked:
-                results.append((what, "skipped: not asked for (SUITES)", 0, 0))
-                continue
-            if not os.path.exists(os.path.join(build, "CTestTestfile.cmake")):
-                results.append((what, "FAILED: the build is missing (run `make build`)", 0, 1))
-                continue
-            if not wine.can_run(arch):
-                results.append((what, f"FAILED: cannot run here: {wine.describe_runner(arch)}", 0, 1))
-                continue
-            how = "ran " + wine.describe_runner(arch)
-            suite_args = args
-            if arch == "i686":
-                how += ", " + i686_scope(whole_asked, jobs_of(args))
-                if not whole(whole_asked, jobs_of(args)):
-                    suite_args = ["-L", "shipped"] + args
-            wrapper = [sys.executable, os.path.join(TOOLS, "wine.py"), "emulated"] \
-                if wine.needs_namespace(arch) else []
-            print(f"\n== {what}: {how}\n", flush=True)
-            started.append(build)
-            rc, passed, failed = run_suite(build, suite_args, wrapper)
-            if passed is None:
-                results.append((what, f"FAILED ({how}): ctest ran no test (exit {rc})", 0, 1))
-            elif rc != 0 or failed:
-                results.append((what, f"FAILED ({how}): {passed} passed, {failed} failed",
-                                passed, failed or 1))
-            else:
-                results.append((what, f"{how}: all {passed} tests passed", passed, 0))
+        run_suites(args, whole_asked, results, started)
     except KeyboardInterrupt:
         print("\n== Interrupted: ending every Wine process of the builds' prefixes", flush=True)
         for p in leftovers.end(started):
@@ -136,7 +142,7 @@ def main():
 
     print("\n== Nothing left running", flush=True)
     if started and leftovers.check(started, "closing check") != 0:
-        results.append(("closing check", "FAILED: Wine processes were left running (above)", 0, 1))
+        results.append(("closing check", "FAILED: processes were left running (above)", 0, 1))
 
     print("\n== Test suites")
     for what, outcome, _, _ in results:
