@@ -158,7 +158,11 @@ int Run(const std::vector<std::wstring>& args, int show) {
     }
     if (factory) factory->ReleaseObject();
     Journal("exit");
-    OleUninitialize();
+    // The process ends here without OleUninitialize. A client lets the browser go right after
+    // Quit (KelIEBase does), so the last call this thread answered may still be leaving when the
+    // apartment would be torn down, and Wine's teardown can then wait for it for ever
+    // (docs/PLATFORM.md): the stand-in stayed, holding its prefix. Nothing of the apartment
+    // outlives the process.
     return 0;
 }
 
