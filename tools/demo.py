@@ -24,6 +24,8 @@ os.environ["CORV_BUILD_DIR"] = BUILD
 WINE = [sys.executable, os.path.join(TOOLS, "wine.py")]
 STUB = [sys.executable, os.path.join(TOOLS, "servicestub", "servicestub.py")]
 STATE = os.path.join(BUILD, "servicestub", "stub.json")
+# The demo itself, run inside the emulation namespace: the caller outside does the closing check.
+INNER = "--inside-namespace"
 
 
 def step(title):
@@ -52,9 +54,29 @@ def run_demo_script(path):
 def main():
     arch = wine.build_arch(BUILD) or "i686"
     if arch == "i686" and wine.needs_namespace(arch):
-        sys.stdout.flush()
-        os.execvp(sys.executable, [sys.executable, os.path.join(TOOLS, "wine.py"), "emulated",
-                                   sys.executable, os.path.abspath(__file__)])
+        # The demo runs in an emulation namespace, the closing check out here: from inside one
+        # namespace the processes of another (a run before) cannot be read.
+        demo = subprocess.Popen([sys.executable, os.path.join(TOOLS, "wine.py"), "emulated",
+                                 sys.executable, os.path.abspath(__file__), INNER])
+        try:
+            rc = demo.wait()
+        except KeyboardInterrupt:
+            demo.wait()  # it ends what it started and stops the stand-in
+            rc = 130
+    else:
+        rc = run_demo()
+    if rc == 130:
+        for p in leftovers.end([BUILD]):
+            print(f"  ended {p}")
+        return rc
+    if INNER in sys.argv[1:]:
+        return rc
+    step("nothing left running")
+    return rc | leftovers.check([BUILD], "demo")
+
+
+def run_demo():
+    arch = wine.build_arch(BUILD) or "i686"
     label = wine.ARCHES[arch]["label"]
     if arch == "i686":
         how = wine.describe_runner(arch)
@@ -100,15 +122,10 @@ def main():
             rc |= run_demo_script(os.path.join(demo_dir, script))
     except KeyboardInterrupt:
         step("interrupted: ending every Wine process of the build's prefixes")
-        for p in leftovers.end([BUILD]):
-            print(f"  ended {p}")
         rc = 130
     finally:
         step("stopping the service stand-in")
         subprocess.call(STUB + ["stop", "--state", STATE])
-    if rc != 130:
-        step("nothing left running")
-        rc |= leftovers.check([BUILD], "demo")
     return rc
 
 

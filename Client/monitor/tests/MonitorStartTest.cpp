@@ -2,6 +2,9 @@
 // tools/uidriver in the monitor's process), and the clean-up when the monitor ends.
 #include <windows.h>
 #include <shlobj.h>
+#include <tlhelp32.h>
+
+#include <atlbase.h>
 
 #include <gtest/gtest.h>
 
@@ -31,6 +34,26 @@ bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) !
 void WriteFile(const std::string& path, const char* text) {
     std::ofstream out(path, std::ios::binary);
     out << text;
+}
+
+// Wine answers a class whose library cannot be loaded by also starting the DLL surrogate for it
+// (dllhost.exe /PROCESSID:{class}), which then never ends and holds the prefix; Windows starts
+// none for a class without an AppID. Ends the surrogates of the test's shard.
+void EndSurrogates() {
+    ATL::CHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (snapshot == INVALID_HANDLE_VALUE) {
+        snapshot.Detach();
+        return;
+    }
+    PROCESSENTRY32 entry = {};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
+        if (_stricmp(entry.szExeFile, "dllhost.exe") != 0) continue;
+        ATL::CHandle surrogate(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ProcessID));
+        if (!surrogate) continue;
+        TerminateProcess(surrogate, 0);
+        WaitForSingleObject(surrogate, 10000);
+    }
 }
 
 class MonitorStartTest : public MonitorTest {};
@@ -137,6 +160,7 @@ TEST_F(MonitorStartTest, ObjectThatCannotBeCreatedShowsItsBoxAndLeavesTheKeyFile
     EXPECT_EQ(FindMonitorWindow(RzLaunchPathW()), nullptr);
     EXPECT_TRUE(Exists(keyFile)) << "a window that was never created cleans nothing up";
     DeleteFileA(keyFile.c_str());
+    EndSurrogates();
 }
 
 }  // namespace
