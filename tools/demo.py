@@ -64,7 +64,7 @@ def main():
             demo.wait()  # it ends what it started and stops the stand-in
             rc = 130
     else:
-        rc = run_demo()
+        rc = run_demo(arch)
     if rc == 130:
         for p in leftovers.end([BUILD]):
             print(f"  ended {p}")
@@ -75,8 +75,7 @@ def main():
     return rc | leftovers.check([BUILD], "demo")
 
 
-def run_demo():
-    arch = wine.build_arch(BUILD) or "i686"
+def run_demo(arch):
     label = wine.ARCHES[arch]["label"]
     if arch == "i686":
         how = wine.describe_runner(arch)

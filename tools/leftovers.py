@@ -32,11 +32,12 @@ sys.path.insert(0, os.path.join(TOOLS, "servicestub"))
 import keeper  # noqa: E402
 import servicestub  # noqa: E402
 import shards  # noqa: E402
+import wine  # noqa: E402
 
-WINE_DIR = "/usr/lib/wine/"
-WINESERVER = "/usr/lib/wine/wineserver64"
-# Wine's services end a few seconds after the last program, the wineserver three seconds after
-# them; under emulation on a loaded machine that takes longer.
+WINE_DIR = os.path.dirname(wine.ARCHES["x86_64"]["loader"]) + "/"
+WINESERVER = wine.ARCHES["x86_64"]["server"]  # serves the prefixes of both arches
+# Wine's services end a few seconds after the last program, the wineserver (-p0) as soon as they
+# are gone; under emulation on a loaded machine that takes longer.
 GRACE_SECONDS = 60
 KILL_SECONDS = 30
 # What stands in Process.exe for the two kinds of process of ours that are no Wine process.
